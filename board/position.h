@@ -1,0 +1,157 @@
+// The board representation every subsystem works on: mailbox and bitboards in
+// step, piece lists, castling geometry, the running piece-square score and the
+// chain of per-ply state records.
+#pragma once
+
+#include <iosfwd>
+#include <string>
+
+#include "board/bitboard.h"
+#include "board/types.h"
+
+struct Thread;
+
+// Per-ply record. make_move copies the fields up to en_passant_square from the
+// previous record and recomputes the rest.
+struct PositionState {
+  Key pawn_key;
+  Key material_key;
+  Value piece_material[2];
+  int castling_rights;
+  int halfmove_clock;
+  int plies_since_null;
+  Square en_passant_square;
+
+  Key key;
+  Bitboard checkers;
+  Piece taken_piece;
+  PositionState* previous;
+  Bitboard king_blockers[2];
+  Bitboard pinning_sliders[2];
+  Bitboard checking_squares[8];
+};
+
+extern Key PieceSquareKeys[16][64];
+extern Key EnPassantKeys[8];
+extern Key CastlingKeys[16];
+extern Key SideKey;
+extern Key NoPawnsKey;
+extern Key CuckooKeys[8192];
+extern Move CuckooMoves[8192];
+
+void init_keys();
+
+class Position {
+ public:
+  // Sets the position from FEN text. Returns false, leaving the position
+  // unusable, when the text does not describe a playable position (see
+  // fen_error); callers keep their previous position in that case.
+  bool set_from_fen(const std::string& fen, bool chess960, PositionState* state, Thread* thread);
+  void set_from_endgame_code(const std::string& code, Color strong, PositionState* state);
+  std::string fen() const;
+  void flip();
+  void print_position(std::ostream& out) const;
+
+  // Making moves (make_move.cpp).
+  void make_move(Move m, PositionState& ns, bool gives_check);
+  void make_move(Move m, PositionState& ns) { make_move(m, ns, move_gives_check(m)); }
+  void unmake_move(Move m);
+  void make_null_move(PositionState& ns);
+  void unmake_null_move();
+
+  // Judging moves (legality.cpp, see.cpp).
+  bool is_legal(Move m) const;
+  bool is_pseudo_legal(Move m) const;
+  bool move_gives_check(Move m) const;
+  bool see_at_least(Move m, Value threshold) const;
+  Key key_after_move(Move m) const;
+  bool is_capture(Move m) const {
+    return (!empty(to_square(m)) && move_kind(m) != CastlingMove) || move_kind(m) == EnPassantMove;
+  }
+  bool is_capture_or_promotion(Move m) const {
+    return move_kind(m) != NormalMove ? move_kind(m) != CastlingMove : !empty(to_square(m));
+  }
+
+  // Draw tests (draw.cpp); ply is the distance from the search root.
+  bool is_draw(int ply) const;
+  bool has_any_repetition() const;
+  bool has_upcoming_repetition(int ply) const;
+
+  Bitboard attackers_of(Square s, Bitboard occupied) const;
+  Bitboard attackers_of(Square s) const { return attackers_of(s, pieces()); }
+  Bitboard line_blockers(Bitboard sliders, Square s, Bitboard& pinners) const;
+
+  // Read accessors.
+  Bitboard pieces() const { return type_sets[AllPieces]; }
+  Bitboard pieces(PieceType t) const { return type_sets[t]; }
+  Bitboard pieces(PieceType t1, PieceType t2) const { return type_sets[t1] | type_sets[t2]; }
+  Bitboard pieces_of(Color c) const { return colour_sets[c]; }
+  Bitboard pieces(Color c, PieceType t) const { return colour_sets[c] & type_sets[t]; }
+  Bitboard pieces(Color c, PieceType t1, PieceType t2) const {
+    return colour_sets[c] & (type_sets[t1] | type_sets[t2]);
+  }
+  Piece piece_on(Square s) const { return board[s]; }
+  bool empty(Square s) const { return board[s] == NoPiece; }
+  Piece moved_piece(Move m) const { return board[from_square(m)]; }
+  int count(Piece pc) const { return piece_counts[pc]; }
+  int count(Color c, PieceType t) const { return piece_counts[make_piece(c, t)]; }
+  int count_of(Color c) const { return piece_counts[8 * c]; }
+  int total_count() const { return piece_counts[0] + piece_counts[8]; }
+  const Square* squares(Piece pc) const { return piece_squares[pc]; }
+  Square king_square(Color c) const { return piece_squares[make_piece(c, King)][0]; }
+
+  Square en_passant_square() const { return cur_state->en_passant_square; }
+  int castling_rights() const { return cur_state->castling_rights; }
+  bool can_castle(int right) const { return (cur_state->castling_rights & right) != 0; }
+  bool castling_impeded(int right) const { return (pieces() & castling_clear_squares[right]) != 0; }
+  Square castling_rook_origin(int right) const { return castling_rook_origin_[right]; }
+  Bitboard checkers() const { return cur_state->checkers; }
+  Bitboard king_blockers(Color c) const { return cur_state->king_blockers[c]; }
+  Bitboard pinning_sliders(Color c) const { return cur_state->pinning_sliders[c]; }
+  Bitboard checking_squares(PieceType t) const { return cur_state->checking_squares[t]; }
+  Key key() const { return cur_state->key; }
+  Key pawn_key() const { return cur_state->pawn_key; }
+  Key material_key() const { return cur_state->material_key; }
+  Score square_score() const { return square_score_; }
+  Value piece_material(Color c) const { return cur_state->piece_material[c]; }
+  Value piece_material() const { return cur_state->piece_material[White] + cur_state->piece_material[Black]; }
+  int plies_played() const { return plies_played_; }
+  int halfmove_clock() const { return cur_state->halfmove_clock; }
+  int plies_since_null() const { return cur_state->plies_since_null; }
+  Color side_to_move() const { return side_to_move_; }
+  bool chess960() const { return chess960_; }
+  Thread* owner_thread() const { return owner_thread_; }
+  Piece taken_piece() const { return cur_state->taken_piece; }
+  PositionState* state() const { return cur_state; }
+
+  // Board primitives; keep board, bitboards, counts, lists and square_score in step.
+  void place_piece(Piece pc, Square s);
+  void lift_piece(Piece pc, Square s);
+  void shift_piece(Piece pc, Square from, Square to);
+
+  void compute_state(PositionState& st) const;
+  void compute_check_data(PositionState& st) const;
+
+ private:
+  void add_castling_right(Color c, Square rook);
+
+  Piece board[64];
+  Bitboard type_sets[8];
+  Bitboard colour_sets[2];
+  int piece_counts[16];
+  Square piece_squares[16][16];
+  int list_slot[64];
+  int rights_lost_mask[64];
+  Square castling_rook_origin_[16];
+  Bitboard castling_clear_squares[16];
+  int plies_played_;
+  Color side_to_move_;
+  Score square_score_;
+  Thread* owner_thread_;
+  PositionState* cur_state;
+  bool chess960_;
+};
+
+// Why a FEN text was refused, for the "info string" line of the front end;
+// empty when the text is acceptable.
+std::string fen_error(const std::string& fen, bool chess960);

@@ -1,0 +1,4 @@
+// Per-thread evaluation caches (pawn and material entries, endgame registry).
+#pragma once
+
+struct EvalCaches {};
