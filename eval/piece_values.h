@@ -5,8 +5,8 @@
 
 enum : int { MiddleGame = 0, EndGame = 1 };
 
-extern int PawnValueMg, PawnValueEg, KnightValueMg, KnightValueEg, BishopValueMg,
-    BishopValueEg, RookValueMg, RookValueEg, QueenValueMg, QueenValueEg;
+extern int PawnValueMg, PawnValueEg, KnightValueMg, KnightValueEg, BishopValueMg, BishopValueEg,
+    RookValueMg, RookValueEg, QueenValueMg, QueenValueEg;
 
 // [stage][piece code]; black entries equal the white ones, kings are 0.
 extern Value PieceValueTable[2][16];
@@ -15,4 +15,7 @@ extern Score PieceSquareTable[16][64];
 
 // Change handler of the ten value options: rereads all ten.
 void on_piece_value_change();
+// Puts the option defaults into the settings and the value table without
+// consulting the option registry (unit tests, tools).
+void set_default_piece_values();
 void init_piece_square_tables();
