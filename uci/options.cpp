@@ -1,5 +1,294 @@
 #include "uci/options.h"
 
-// Placeholder until the option registry lands.
-double option_value(const std::string&) { return 0.0; }
-std::string option_text(const std::string&) { return std::string(); }
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <mutex>
+#include <ostream>
+#include <set>
+#include <sstream>
+#include <vector>
+
+#include "eval/piece_values.h"
+#include "platform/system_info.h"
+#include "search/thread_pool.h"
+#include "syzygy/tbprobe.h"
+#include "uci/debug_log.h"
+#include "uci/identity.h"
+
+namespace {
+
+uint64_t insertion_counter = 0;
+
+// Names read while not registered (the lean build's missing analysis
+// switches). Kept apart from the registry so that a search thread reading
+// such a name never inserts into the map the command loop is reading; only
+// misses take the lock.
+std::mutex missing_lock;
+std::set<std::string, CaseInsensitiveLess>& missing_names() {
+  static std::set<std::string, CaseInsensitiveLess> names;
+  return names;
+}
+
+void remember_missing(const std::string& name) {
+  std::lock_guard<std::mutex> guard(missing_lock);
+  missing_names().insert(name);
+}
+
+bool was_missing(const std::string& name) {
+  std::lock_guard<std::mutex> guard(missing_lock);
+  return missing_names().count(name) != 0;
+}
+
+// Text to single precision as the spin rules want it; false when the text
+// does not start with a number (or is not a number at all, like "nan").
+bool parse_float(const std::string& text, float& out) {
+  const char* begin = text.c_str();
+  char* end = nullptr;
+  float v = std::strtof(begin, &end);
+  if (end == begin || std::isnan(v)) return false;
+  out = v;
+  return true;
+}
+
+bool same_text(const std::string& a, const std::string& b) {
+  CaseInsensitiveLess less;
+  return !less(a, b) && !less(b, a);
+}
+
+// Change handlers. The transposition table, the hash file and the books are
+// not part of the engine yet: their handlers are the places they hook into.
+void on_debug_log_file(const EngineOption& o) { start_logger(o.current_text); }
+void on_hash_file(const EngineOption&) {}
+void on_save_hash(const EngineOption&) {}
+void on_load_hash(const EngineOption&) {}
+void on_book1_file(const EngineOption&) {}
+void on_best_book1_line(const EngineOption&) {}
+void on_book1_depth(const EngineOption&) {}
+void on_book2_file(const EngineOption&) {}
+void on_best_book2_line(const EngineOption&) {}
+void on_book2_depth(const EngineOption&) {}
+void on_piece_value(const EngineOption&) { on_piece_value_change(); }
+void on_threads(const EngineOption& o) {
+  set_thread_count(static_cast<uint64_t>(std::strtof(o.current_text.c_str(), nullptr)));
+}
+void on_hash(const EngineOption&) {}
+void on_clear_hash(const EngineOption&) { reset_search_state(); }
+void on_large_pages(const EngineOption&) {}
+void on_syzygy_path(const EngineOption& o) { tb_init(o.current_text); }
+
+void register_piece_values() {
+  // clang-format off
+  register_option("PawnValueMg",   spin_option(128,  121,  232,  on_piece_value));
+  register_option("PawnValueEg",   spin_option(213,  183,  298,  on_piece_value));
+  register_option("KnightValueMg", spin_option(782,  750,  857,  on_piece_value));
+  register_option("KnightValueEg", spin_option(865,  825,  946,  on_piece_value));
+  register_option("BishopValueMg", spin_option(830,  805,  876,  on_piece_value));
+  register_option("BishopValueEg", spin_option(918,  850,  957,  on_piece_value));
+  register_option("RookValueMg",   spin_option(1289, 1250, 1320, on_piece_value));
+  register_option("RookValueEg",   spin_option(1378, 1281, 1431, on_piece_value));
+  register_option("QueenValueMg",  spin_option(2529, 2492, 2621, on_piece_value));
+  register_option("QueenValueEg",  spin_option(2687, 2558, 2758, on_piece_value));
+  // clang-format on
+  on_piece_value_change();
+}
+
+}  // namespace
+
+bool CaseInsensitiveLess::operator()(const std::string& a, const std::string& b) const {
+  size_t n = a.size() < b.size() ? a.size() : b.size();
+  for (size_t i = 0; i < n; ++i) {
+    int ca = std::tolower(static_cast<unsigned char>(a[i]));
+    int cb = std::tolower(static_cast<unsigned char>(b[i]));
+    if (ca != cb) return ca < cb;
+  }
+  return a.size() < b.size();
+}
+
+EngineOption string_option(const std::string& text, OptionHandler handler) {
+  EngineOption o;
+  o.default_text = o.current_text = text;
+  o.kind = "string";
+  o.handler = handler;
+  return o;
+}
+
+EngineOption spin_option(double value, int32_t minimum, int32_t maximum, OptionHandler handler) {
+  EngineOption o;
+  o.default_text = o.current_text = std::to_string(value);
+  o.kind = "spin";
+  o.minimum = minimum;
+  o.maximum = maximum;
+  o.handler = handler;
+  return o;
+}
+
+EngineOption check_option(bool value, OptionHandler handler) {
+  EngineOption o;
+  o.default_text = o.current_text = value ? "true" : "false";
+  o.kind = "check";
+  o.handler = handler;
+  return o;
+}
+
+EngineOption combo_option(const std::string& choices, const std::string& current,
+                          OptionHandler handler) {
+  EngineOption o;
+  o.default_text = choices;
+  o.current_text = current;
+  o.kind = "combo";
+  o.handler = handler;
+  return o;
+}
+
+EngineOption button_option(OptionHandler handler) {
+  EngineOption o;
+  o.handler = handler;
+  return o;
+}
+
+OptionRegistry& option_registry() {
+  static OptionRegistry registry;
+  return registry;
+}
+
+void register_option(const std::string& name, const EngineOption& option) {
+  EngineOption& stored = option_registry()[name] = option;
+  stored.insertion_index = insertion_counter++;
+}
+
+bool contains(const std::string& name) { return option_registry().count(name) != 0; }
+
+double option_value(const std::string& name) {
+  const OptionRegistry& registry = option_registry();
+  auto it = registry.find(name);
+  if (it == registry.end()) {
+    remember_missing(name);
+    return 0.0;
+  }
+  const EngineOption& o = it->second;
+  if (o.kind == "spin") {
+    float v = 0.0f;
+    return parse_float(o.current_text, v) ? static_cast<double>(v) : 0.0;
+  }
+  return o.current_text == "true" ? 1.0 : 0.0;
+}
+
+std::string option_text(const std::string& name) {
+  const OptionRegistry& registry = option_registry();
+  auto it = registry.find(name);
+  if (it == registry.end()) {
+    remember_missing(name);
+    return std::string();
+  }
+  return it->second.current_text;
+}
+
+bool equals_text(const EngineOption& option, const std::string& text) {
+  return same_text(option.current_text, text);
+}
+
+bool assign_value(EngineOption& option, const std::string& text) {
+  const std::string& kind = option.kind;
+  if (kind != "button" && text.empty()) return false;
+  if (kind == "check" && text != "true" && text != "false") return false;
+  if (kind == "spin") {
+    float v = 0.0f;
+    if (!parse_float(text, v)) return false;
+    if (static_cast<float>(option.minimum) > v || v > static_cast<float>(option.maximum))
+      return false;
+  }
+  if (kind == "combo") {
+    // "var" only separates the choices, in any spelling.
+    if (same_text(text, "var")) return false;
+    std::istringstream words(option.default_text);
+    std::string word;
+    bool found = false;
+    while (words >> word)
+      if (same_text(word, text)) found = true;
+    if (!found) return false;
+  }
+  if (kind != "button") option.current_text = text;
+  if (option.handler) option.handler(option);
+  return true;
+}
+
+bool set_option(const std::string& name, const std::string& text) {
+  OptionRegistry& registry = option_registry();
+  auto it = registry.find(name);
+  if (it != registry.end()) {
+    assign_value(it->second, text);
+    return true;
+  }
+  // A name some reader already asked for behaves as a button without handler.
+  return was_missing(name);
+}
+
+void print_options(std::ostream& out) {
+  const OptionRegistry& registry = option_registry();
+  std::vector<const std::pair<const std::string, EngineOption>*> ordered(insertion_counter,
+                                                                         nullptr);
+  for (const auto& entry : registry)
+    if (entry.second.insertion_index < ordered.size())
+      ordered[entry.second.insertion_index] = &entry;
+  for (const auto* entry : ordered) {
+    if (!entry) continue;
+    const EngineOption& o = entry->second;
+    out << "\noption name " << entry->first << " type " << o.kind;
+    if (o.kind == "string" || o.kind == "check" || o.kind == "combo")
+      out << " default " << o.default_text;
+    else if (o.kind == "spin")
+      out << " default " << static_cast<int>(std::strtof(o.default_text.c_str(), nullptr))
+          << " min " << o.minimum << " max " << o.maximum;
+  }
+}
+
+void init_options() {
+  option_registry().clear();
+  insertion_counter = 0;
+  const bool lean = LeanBuild;
+
+  register_option("Debug Log File", string_option("", on_debug_log_file));
+  register_option("Optimism", spin_option(25, -100, 100));
+  if (!lean) register_option("Analysis ICC", check_option(false));
+  if (!lean) register_option("Null Move Heuristic", check_option(true));
+  if (!lean) register_option("Deep Analysis ICC", check_option(false));
+  register_option("Vielfalt", spin_option(0, 0, 30));
+  register_option("Analysis_Opt",
+                  combo_option("Both var Off var White var Black var Both", "Both"));
+  register_option("Clear Search", check_option(false));
+  register_option("NeverClearHash", check_option(false));
+  register_option("HashFile", string_option("hash.hsh", on_hash_file));
+  register_option("SaveHashtoFile", button_option(on_save_hash));
+  register_option("LoadHashfromFile", button_option(on_load_hash));
+  register_option("Book1File", string_option("book1.bin", on_book1_file));
+  register_option("Book1", check_option(false));
+  register_option("Best Book1 Line", check_option(false, on_best_book1_line));
+  register_option("Book1Depth", spin_option(100, 1, 1000, on_book1_depth));
+  register_option("Book2File", string_option("book2.bin", on_book2_file));
+  register_option("Book2", check_option(false));
+  register_option("Best Book2 Line", check_option(false, on_best_book2_line));
+  register_option("Book2Depth", spin_option(100, 1, 1000, on_book2_depth));
+  register_piece_values();
+  register_option("Threads", spin_option(hardware_thread_count(), 1, 512, on_threads));
+  register_option("Hash", spin_option(16, 1, 131072, on_hash));
+  register_option("Clear_Hash", button_option(on_clear_hash));
+  register_option("Ponder", check_option(false));
+  register_option("LargePages", check_option(true, on_large_pages));
+  if (lean) register_option("Null Move Heuristic", check_option(true));
+  register_option("Multi ProbCut", check_option(true));
+  register_option("Use LMR", check_option(true));
+  register_option("Threshold LMR", spin_option(10, 0, 20));
+  register_option("MultiPV", spin_option(1, 1, 500));
+  register_option("Skill Level", spin_option(20, 0, 20));
+  register_option("Move Overhead", spin_option(400, 0, 5000));
+  register_option("Minimum Thinking Time", spin_option(20, 0, 5000));
+  register_option("Slow Mover", spin_option(84, 10, 1000));
+  register_option("nodestime", spin_option(0, 0, 10000));
+  register_option("UCI_Chess960", check_option(false));
+  register_option("UCI_AnalysisMode", check_option(false));
+  register_option("SyzygyPath", string_option("<empty>", on_syzygy_path));
+  register_option("SyzygyProbeDepth", spin_option(1, 1, 100));
+  register_option("Syzygy50MoveRule", check_option(true));
+  register_option("SyzygyProbeLimit", spin_option(7, 0, 7));
+}

@@ -1,0 +1,50 @@
+// The search threads and what the command loop asks of them: resizing the
+// pool, the new-game reset and launching a search on a position.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <vector>
+
+#include "board/position.h"
+#include "search/search_limits.h"
+#include "search/thread.h"
+
+// The records behind a position set by "position"; a deque keeps every
+// record at its address while moves are appended.
+using StateList = std::deque<PositionState>;
+using StateListPtr = std::unique_ptr<StateList>;
+
+struct ThreadGroup {
+  std::vector<std::unique_ptr<Thread>> threads;
+  std::atomic<bool> stop_flag{false};
+  // The states of the last position handed over by "go".
+  StateListPtr setup_states;
+};
+
+extern ThreadGroup Threads;
+
+// The main search thread: thread 0 while the pool is not empty.
+Thread* main_thread();
+
+// Resizes the pool to n threads (0 at exit empties it).
+void set_thread_count(uint64_t n);
+void clear_threads();
+// The new-game reset ("ucinewgame", "Clear_Hash", start-up): clears the
+// search state unless "NeverClearHash" is set and maps the tablebases.
+void reset_search_state();
+
+// Starts a search (or a perft count) of the position. A non-empty state list
+// is taken over; an empty one keeps the list the pool already holds.
+void launch_search(const Position& pos, StateListPtr& states, const SearchLimits& limits,
+                   bool ponder);
+
+// "stop" and "quit": end the running search.
+void stop_search();
+// "ponderhit": the opponent played the expected move.
+void ponder_hit();
+
+uint64_t total_nodes();
+uint64_t total_tb_hits();

@@ -1,0 +1,100 @@
+#include "search/tune.h"
+
+#include <iostream>
+
+#include "uci/options.h"
+
+// clang-format off
+int NullSearchDepthFactor       = 38;
+int NullSearchValue             = 249;
+int NullReductionDepthValue     = 1000;
+int NullReductionDepthFactor    = 66;
+int NullReductionDepth          = 256;
+int NullReductionPawnValue      = 200;
+int ExtensionSearchDepthFactor1 = 19;
+int ExtensionSearchValue1       = 177;
+int ExtensionSearchDepthFactor2 = 80;
+int ExtensionSearchValue2       = 1;
+int FutilityPruningValue        = 256;
+int FutilityPruningFactor       = 200;
+// clang-format on
+
+namespace {
+
+std::string trim_blanks(const std::string& s) {
+  size_t first = s.find_first_not_of(' ');
+  if (first == std::string::npos) return std::string();
+  size_t last = s.find_last_not_of(' ');
+  return s.substr(first, last - first + 1);
+}
+
+long count_of(const std::string& s, char c) {
+  long n = 0;
+  for (char x : s) n += x == c;
+  return n;
+}
+
+// Filled before main, in the order of the list.
+[[maybe_unused]] const int Registered = Tune::add(
+    "(NullSearchDepthFactor, NullSearchValue, NullReductionDepthValue, NullReductionDepthFactor, "
+    "NullReductionDepth, NullReductionPawnValue, ExtensionSearchDepthFactor1, "
+    "ExtensionSearchValue1, ExtensionSearchDepthFactor2, ExtensionSearchValue2, "
+    "FutilityPruningValue, FutilityPruningFactor)",
+    NullSearchDepthFactor, NullSearchValue, NullReductionDepthValue, NullReductionDepthFactor,
+    NullReductionDepth, NullReductionPawnValue, ExtensionSearchDepthFactor1, ExtensionSearchValue1,
+    ExtensionSearchDepthFactor2, ExtensionSearchValue2, FutilityPruningValue,
+    FutilityPruningFactor);
+
+}  // namespace
+
+std::pair<int, int> default_tune_range(int v) {
+  return v > 0 ? std::make_pair(0, 2 * v) : std::make_pair(2 * v, 0);
+}
+
+std::vector<std::unique_ptr<Tune::EntryBase>>& Tune::entries() {
+  static std::vector<std::unique_ptr<EntryBase>> list;
+  return list;
+}
+
+std::string Tune::strip_parentheses(const std::string& names) {
+  std::string s = trim_blanks(names);
+  if (s.size() >= 2 && s.front() == '(' && s.back() == ')') return s.substr(1, s.size() - 2);
+  return s;
+}
+
+std::string Tune::next_name(std::string& names) {
+  std::string name;
+  do {
+    size_t comma = names.find(',');
+    std::string piece = names.substr(0, comma);
+    names = comma == std::string::npos ? std::string() : names.substr(comma + 1);
+    name += name.empty() ? piece : "," + piece;
+  } while (count_of(name, '(') > count_of(name, ')') && !names.empty());
+  return trim_blanks(name);
+}
+
+void Tune::add_entry(const std::string& name, int* value) {
+  entries().push_back(std::make_unique<Entry<int>>(name, value, default_tune_range));
+}
+
+void Tune::register_entries() {
+  for (auto& entry : entries()) entry->publish_option();
+  for (auto& entry : entries()) entry->load_from_option();
+}
+
+void Tune::Entry<int>::publish_option() {
+  auto [lower, upper] = range(*value);
+  if (lower == upper) return;
+  register_option(name, spin_option(*value, lower, upper, on_tune_change));
+  std::cout << name << "," << *value << "," << lower << "," << upper << ","
+            << (upper - lower) / 20.0 << ","
+            << "0.0020" << std::endl;
+}
+
+void Tune::Entry<int>::load_from_option() {
+  if (contains(name)) *value = static_cast<int>(option_value(name));
+}
+
+void on_tune_change(const EngineOption&) {
+  for (auto& entry : Tune::entries()) entry->load_from_option();
+}

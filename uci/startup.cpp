@@ -1,0 +1,40 @@
+#include "uci/startup.h"
+
+#include <iostream>
+
+#include "board/bitboard.h"
+#include "board/position.h"
+#include "eval/piece_values.h"
+#include "search/search_tables.h"
+#include "search/thread_pool.h"
+#include "search/tune.h"
+#include "uci/debug_log.h"
+#include "uci/identity.h"
+#include "uci/options.h"
+
+void print_startup_banner() {
+  // No search thread exists yet, so no console lock is needed.
+  std::cout << system_report() << std::endl;
+  std::cout << engine_identity(false) << std::endl;
+  std::cout << processor_line() << std::endl;
+}
+
+void initialise_engine() {
+  init_options();  // also sets the piece values
+  Tune::register_entries();
+  init_piece_square_tables();
+  init_bitboards();
+  init_keys();
+  // The KPK bitbase is built here once the endgame evaluators exist.
+  init_search_tables();
+  // The pawn bonus tables are built here once the pawn evaluation exists.
+  set_thread_count(static_cast<uint64_t>(option_value("Threads")));
+  // Book 1 ("Book1File") and then book 2 ("Book2File") open here once the
+  // book readers exist.
+  reset_search_state();
+}
+
+void shutdown_engine() {
+  set_thread_count(0);
+  start_logger("");
+}
