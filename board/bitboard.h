@@ -66,14 +66,22 @@ inline bool aligned(Square a, Square b, Square c) { return (LineMask[a][b] & Squ
 // so that nothing wraps around the board.
 template <int D>
 constexpr Bitboard shift(Bitboard b) {
-  if constexpr (D == North) return b << 8;
-  else if constexpr (D == South) return b >> 8;
-  else if constexpr (D == East) return (b & NotFileH) << 1;
-  else if constexpr (D == West) return (b & NotFileA) >> 1;
-  else if constexpr (D == NorthEast) return (b & NotFileH) << 9;
-  else if constexpr (D == NorthWest) return (b & NotFileA) << 7;
-  else if constexpr (D == SouthEast) return (b & NotFileH) >> 7;
-  else return (b & NotFileA) >> 9;
+  if constexpr (D == North)
+    return b << 8;
+  else if constexpr (D == South)
+    return b >> 8;
+  else if constexpr (D == East)
+    return (b & NotFileH) << 1;
+  else if constexpr (D == West)
+    return (b & NotFileA) >> 1;
+  else if constexpr (D == NorthEast)
+    return (b & NotFileH) << 9;
+  else if constexpr (D == NorthWest)
+    return (b & NotFileA) << 7;
+  else if constexpr (D == SouthEast)
+    return (b & NotFileH) >> 7;
+  else
+    return (b & NotFileA) >> 9;
 }
 
 template <Color C>

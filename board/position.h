@@ -8,6 +8,7 @@
 
 #include "board/bitboard.h"
 #include "board/types.h"
+#include "eval/piece_values.h"
 
 struct Thread;
 
@@ -84,7 +85,11 @@ class Position {
   // Read accessors.
   Bitboard pieces() const { return type_sets[AllPieces]; }
   Bitboard pieces(PieceType t) const { return type_sets[t]; }
-  Bitboard pieces(PieceType t1, PieceType t2) const { return type_sets[t1] | type_sets[t2]; }
+  // Two types of both colours. Not an overload of pieces(): Color and
+  // PieceType are both int, so pieces(Rook, Queen) would mean colour 4.
+  Bitboard pieces_by_types(PieceType t1, PieceType t2) const {
+    return type_sets[t1] | type_sets[t2];
+  }
   Bitboard pieces_of(Color c) const { return colour_sets[c]; }
   Bitboard pieces(Color c, PieceType t) const { return colour_sets[c] & type_sets[t]; }
   Bitboard pieces(Color c, PieceType t1, PieceType t2) const {
@@ -114,7 +119,9 @@ class Position {
   Key material_key() const { return cur_state->material_key; }
   Score square_score() const { return square_score_; }
   Value piece_material(Color c) const { return cur_state->piece_material[c]; }
-  Value piece_material() const { return cur_state->piece_material[White] + cur_state->piece_material[Black]; }
+  Value piece_material() const {
+    return cur_state->piece_material[White] + cur_state->piece_material[Black];
+  }
   int plies_played() const { return plies_played_; }
   int halfmove_clock() const { return cur_state->halfmove_clock; }
   int plies_since_null() const { return cur_state->plies_since_null; }
@@ -133,6 +140,9 @@ class Position {
   void compute_check_data(PositionState& st) const;
 
  private:
+  friend std::string fen_error(const std::string& fen, bool chess960);
+  // Parses and checks the text; the reason for refusing it, or null.
+  const char* load_fen(const std::string& fen, bool chess960, PositionState* state, Thread* thread);
   void add_castling_right(Color c, Square rook);
 
   Piece board[64];
@@ -155,3 +165,51 @@ class Position {
 // Why a FEN text was refused, for the "info string" line of the front end;
 // empty when the text is acceptable.
 std::string fen_error(const std::string& fen, bool chess960);
+
+inline Bitboard Position::attackers_of(Square s, Bitboard occupied) const {
+  return (PawnCaptureSets[White][s] & pieces(Black, Pawn)) |
+         (PawnCaptureSets[Black][s] & pieces(White, Pawn)) |
+         (PieceAttacks[Knight][s] & pieces(Knight)) |
+         (rook_attacks(s, occupied) & pieces_by_types(Rook, Queen)) |
+         (bishop_attacks(s, occupied) & pieces_by_types(Bishop, Queen)) |
+         (PieceAttacks[King][s] & pieces(King));
+}
+
+inline void Position::place_piece(Piece pc, Square s) {
+  Bitboard b = SquareMask[s];
+  board[s] = pc;
+  type_sets[AllPieces] |= b;
+  type_sets[type_of(pc)] |= b;
+  colour_sets[color_of(pc)] |= b;
+  list_slot[s] = piece_counts[pc];
+  piece_squares[pc][list_slot[s]] = s;
+  piece_counts[pc]++;
+  piece_counts[8 * color_of(pc)]++;
+  square_score_ += PieceSquareTable[pc][s];
+}
+
+// The last piece of the list fills the hole, so list order follows history.
+inline void Position::lift_piece(Piece pc, Square s) {
+  Bitboard b = SquareMask[s];
+  type_sets[AllPieces] ^= b;
+  type_sets[type_of(pc)] ^= b;
+  colour_sets[color_of(pc)] ^= b;
+  Square last = piece_squares[pc][--piece_counts[pc]];
+  list_slot[last] = list_slot[s];
+  piece_squares[pc][list_slot[last]] = last;
+  piece_squares[pc][piece_counts[pc]] = NoSquare;
+  piece_counts[8 * color_of(pc)]--;
+  square_score_ -= PieceSquareTable[pc][s];
+}
+
+inline void Position::shift_piece(Piece pc, Square from, Square to) {
+  Bitboard b = SquareMask[from] | SquareMask[to];
+  type_sets[AllPieces] ^= b;
+  type_sets[type_of(pc)] ^= b;
+  colour_sets[color_of(pc)] ^= b;
+  board[from] = NoPiece;
+  board[to] = pc;
+  list_slot[to] = list_slot[from];
+  piece_squares[pc][list_slot[to]] = to;
+  square_score_ += PieceSquareTable[pc][to] - PieceSquareTable[pc][from];
+}

@@ -1,0 +1,116 @@
+#include "board/movegen.h"
+#include "board/position.h"
+
+bool Position::is_legal(Move m) const {
+  Color us = side_to_move_, them = us ^ 1;
+  Square from = from_square(m), to = to_square(m);
+  Square k = king_square(us);
+
+  // En passant empties two squares of one rank or diagonal at once: test the
+  // sliders directly.
+  if (move_kind(m) == EnPassantMove) {
+    Square capsq = to - pawn_push(us);
+    Bitboard occupied = (pieces() ^ SquareMask[from] ^ SquareMask[capsq]) | SquareMask[to];
+    return !(rook_attacks(k, occupied) & pieces(them, Rook, Queen)) &&
+           !(bishop_attacks(k, occupied) & pieces(them, Bishop, Queen));
+  }
+
+  // Castling is never generated in check, so only the squares the king passes
+  // and lands on are tested. The castling rook may hide an enemy slider on the
+  // back rank; that needs a Chess960 setup, but the test also runs without the
+  // Chess960 flag, since such a setup can be given in plain FEN.
+  if (move_kind(m) == CastlingMove) {
+    Square kto = relative_square(us, to > from ? SqG1 : SqC1);
+    int step = kto > from ? -1 : 1;
+    for (Square s = kto; s != from; s += step)
+      if (attackers_of(s) & pieces_of(them)) return false;
+    return !(rook_attacks(kto, pieces() ^ SquareMask[to]) & pieces(them, Rook, Queen));
+  }
+
+  // The king still stands on its origin here; the evasion generator never
+  // produces steps along a checking slider's line, so this is sound.
+  if (type_of(piece_on(from)) == King) return !(attackers_of(to) & pieces_of(them));
+
+  return !(king_blockers(us) & SquareMask[from]) || (LineMask[from][to] & SquareMask[k]);
+}
+
+bool Position::is_pseudo_legal(Move m) const {
+  if (m < 0 || m > 0xFFFF) return false;
+  Color us = side_to_move_, them = us ^ 1;
+  Square from = from_square(m), to = to_square(m);
+  Piece pc = piece_on(from);
+
+  // Special moves are rare enough here to check against the full list.
+  if (move_kind(m) != NormalMove) return MoveBuffer(*this).contains(m);
+
+  if (((m >> 12) & 3) || pc == NoPiece) return false;
+  if (color_of(pc) != us) return false;
+  if (pieces_of(us) & SquareMask[to]) return false;
+
+  if (type_of(pc) == Pawn) {
+    if (relative_rank_of(us, to) == 7) return false;
+    bool capture =
+        (PawnCaptureSets[us][from] & SquareMask[to]) && (pieces_of(them) & SquareMask[to]);
+    bool single = to == from + pawn_push(us) && empty(to);
+    bool dbl = to == from + 2 * pawn_push(us) && relative_rank_of(us, from) == 1 && empty(to) &&
+               empty(to - pawn_push(us));
+    if (!capture && !single && !dbl) return false;
+  } else if (!(piece_attacks(type_of(pc), from, pieces()) & SquareMask[to])) {
+    return false;
+  }
+
+  if (checkers()) {
+    if (type_of(pc) != King) {
+      if (more_than_one(checkers())) return false;
+      Square checker = lsb(checkers());
+      if (!((BetweenMask[checker][king_square(us)] | checkers()) & SquareMask[to])) return false;
+    } else if (attackers_of(to, pieces() ^ SquareMask[from]) & pieces_of(them)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool Position::move_gives_check(Move m) const {
+  Color us = side_to_move_, them = us ^ 1;
+  Square from = from_square(m), to = to_square(m);
+  Square ksq = king_square(them);
+
+  if (checking_squares(type_of(piece_on(from))) & SquareMask[to]) return true;
+
+  // Discovered check: the mover leaves the line between a slider and the king.
+  if ((king_blockers(them) & SquareMask[from]) && !(LineMask[from][to] & SquareMask[ksq]))
+    return true;
+
+  switch (move_kind(m)) {
+    case NormalMove: return false;
+    case PromotionMove: {
+      PieceType t = promotion_type(m);
+      Bitboard occupied = pieces() ^ SquareMask[from];
+      return (t == Knight ? PieceAttacks[Knight][to] : piece_attacks(t, to, occupied)) &
+             SquareMask[ksq];
+    }
+    case EnPassantMove: {
+      Square capsq = make_square(file_of(to), rank_of(from));
+      Bitboard b = (pieces() ^ SquareMask[from] ^ SquareMask[capsq]) | SquareMask[to];
+      return (rook_attacks(ksq, b) & pieces(us, Rook, Queen)) ||
+             (bishop_attacks(ksq, b) & pieces(us, Bishop, Queen));
+    }
+    default: {
+      Square kto = relative_square(us, to > from ? SqG1 : SqC1);
+      Square rto = relative_square(us, to > from ? SqF1 : SqD1);
+      Bitboard occupied =
+          (pieces() ^ SquareMask[from] ^ SquareMask[to]) | SquareMask[rto] | SquareMask[kto];
+      return (PieceAttacks[Rook][rto] & SquareMask[ksq]) &&
+             (rook_attacks(rto, occupied) & SquareMask[ksq]);
+    }
+  }
+}
+
+Key Position::key_after_move(Move m) const {
+  Square from = from_square(m), to = to_square(m);
+  Piece pc = piece_on(from), captured = piece_on(to);
+  Key k = key() ^ SideKey;
+  if (captured) k ^= PieceSquareKeys[captured][to];
+  return k ^ PieceSquareKeys[pc][to] ^ PieceSquareKeys[pc][from];
+}

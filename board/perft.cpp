@@ -1,0 +1,38 @@
+#include "board/perft.h"
+
+#include "board/movegen.h"
+#include "uci/notation.h"
+
+uint64_t perft_count(Position& pos, int depth) {
+  if (depth <= 0) return 1;
+  ScoredMove moves[MoveBufferCapacity];
+  ScoredMove* end = generate(GenKind::Legal, pos, moves);
+  if (depth == 1) return static_cast<uint64_t>(end - moves);
+
+  uint64_t nodes = 0;
+  PositionState st;
+  for (ScoredMove* m = moves; m != end; ++m) {
+    pos.make_move(m->move, st, pos.move_gives_check(m->move));
+    nodes += perft_count(pos, depth - 1);
+    pos.unmake_move(m->move);
+  }
+  return nodes;
+}
+
+uint64_t perft(Position& pos, int depth,
+               const std::function<void(const std::string&)>& print_line) {
+  uint64_t total = 0;
+  PositionState st;
+  for (const ScoredMove& m : MoveBuffer(pos)) {
+    uint64_t count = 1;
+    if (depth > 1) {
+      pos.make_move(m.move, st, pos.move_gives_check(m.move));
+      count = perft_count(pos, depth - 1);
+      pos.unmake_move(m.move);
+    }
+    total += count;
+    print_line(move_to_text(m.move, pos.chess960()) + ": " + std::to_string(count));
+  }
+  print_line("\nNodes searched: " + std::to_string(total) + "\n");
+  return total;
+}

@@ -1,0 +1,15 @@
+// Move-path counting: the "perft" limit of "go", also a generator check.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "board/position.h"
+
+// Number of move paths of the given length; the last ply is counted in bulk.
+uint64_t perft_count(Position& pos, int depth);
+
+// Prints one "move: count" line per root move through print_line, then the
+// total, and returns the total.
+uint64_t perft(Position& pos, int depth, const std::function<void(const std::string&)>& print_line);
