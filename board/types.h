@@ -17,85 +17,22 @@ using Score = int32_t;
 using Depth = int;
 using ScaleFactor = int;
 
+// clang-format off
 // Squares: a1 = 0, b1 = 1, ..., h8 = 63.
 enum : Square {
-  SqA1,
-  SqB1,
-  SqC1,
-  SqD1,
-  SqE1,
-  SqF1,
-  SqG1,
-  SqH1,
-  SqA2,
-  SqB2,
-  SqC2,
-  SqD2,
-  SqE2,
-  SqF2,
-  SqG2,
-  SqH2,
-  SqA3,
-  SqB3,
-  SqC3,
-  SqD3,
-  SqE3,
-  SqF3,
-  SqG3,
-  SqH3,
-  SqA4,
-  SqB4,
-  SqC4,
-  SqD4,
-  SqE4,
-  SqF4,
-  SqG4,
-  SqH4,
-  SqA5,
-  SqB5,
-  SqC5,
-  SqD5,
-  SqE5,
-  SqF5,
-  SqG5,
-  SqH5,
-  SqA6,
-  SqB6,
-  SqC6,
-  SqD6,
-  SqE6,
-  SqF6,
-  SqG6,
-  SqH6,
-  SqA7,
-  SqB7,
-  SqC7,
-  SqD7,
-  SqE7,
-  SqF7,
-  SqG7,
-  SqH7,
-  SqA8,
-  SqB8,
-  SqC8,
-  SqD8,
-  SqE8,
-  SqF8,
-  SqG8,
-  SqH8,
+  SqA1, SqB1, SqC1, SqD1, SqE1, SqF1, SqG1, SqH1,
+  SqA2, SqB2, SqC2, SqD2, SqE2, SqF2, SqG2, SqH2,
+  SqA3, SqB3, SqC3, SqD3, SqE3, SqF3, SqG3, SqH3,
+  SqA4, SqB4, SqC4, SqD4, SqE4, SqF4, SqG4, SqH4,
+  SqA5, SqB5, SqC5, SqD5, SqE5, SqF5, SqG5, SqH5,
+  SqA6, SqB6, SqC6, SqD6, SqE6, SqF6, SqG6, SqH6,
+  SqA7, SqB7, SqC7, SqD7, SqE7, SqF7, SqG7, SqH7,
+  SqA8, SqB8, SqC8, SqD8, SqE8, SqF8, SqG8, SqH8,
   NoSquare
 };
 
-enum : int {
-  North = 8,
-  East = 1,
-  South = -8,
-  West = -1,
-  NorthEast = 9,
-  SouthEast = -7,
-  SouthWest = -9,
-  NorthWest = 7
-};
+enum : int { North = 8, East = 1, South = -8, West = -1,
+             NorthEast = 9, SouthEast = -7, SouthWest = -9, NorthWest = 7 };
 
 constexpr Color White = 0;
 constexpr Color Black = 1;
@@ -104,39 +41,20 @@ enum : PieceType { NoPieceType = 0, AllPieces = 0, Pawn = 1, Knight, Bishop, Roo
 
 enum : Piece {
   NoPiece = 0,
-  WhitePawn = 1,
-  WhiteKnight,
-  WhiteBishop,
-  WhiteRook,
-  WhiteQueen,
-  WhiteKing,
-  BlackPawn = 9,
-  BlackKnight,
-  BlackBishop,
-  BlackRook,
-  BlackQueen,
-  BlackKing
+  WhitePawn = 1, WhiteKnight, WhiteBishop, WhiteRook, WhiteQueen, WhiteKing,
+  BlackPawn = 9, BlackKnight, BlackBishop, BlackRook, BlackQueen, BlackKing
 };
 
 // Letter of each piece code; space for the unused codes 0, 7 and 8.
 constexpr const char* PieceChars = " PNBRQK  pnbrqk";
 
 // Castling rights: a 4-bit set.
-enum : int {
-  WhiteKingSide = 1,
-  WhiteQueenSide = 2,
-  BlackKingSide = 4,
-  BlackQueenSide = 8,
-  AllCastling = 15
-};
+enum : int { WhiteKingSide = 1, WhiteQueenSide = 2, BlackKingSide = 4, BlackQueenSide = 8,
+             AllCastling = 15 };
 
 // Move kinds as stored in bits 14-15.
-enum : int {
-  NormalMove = 0,
-  PromotionMove = 0x4000,
-  EnPassantMove = 0x8000,
-  CastlingMove = 0xC000
-};
+enum : int { NormalMove = 0, PromotionMove = 0x4000, EnPassantMove = 0x8000, CastlingMove = 0xC000 };
+// clang-format on
 
 constexpr Move NoMove = 0;
 constexpr Move NullMove = 65;
