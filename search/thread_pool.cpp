@@ -35,7 +35,6 @@ void run_perft(const Position& pos, int depth) {
   uint64_t total =
       perft(root, depth < 1 ? 1 : depth, [](const std::string& line) { sync_println(line); });
   if (Thread* main = main_thread()) main->nodes.store(total);
-  sync_println("\nNodes searched: " + std::to_string(total) + "\n");
 }
 
 }  // namespace

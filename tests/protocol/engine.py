@@ -1,0 +1,72 @@
+"""Shared helpers of the protocol tests: run the real programs over pipes."""
+
+import os
+import re
+import subprocess
+import sys
+import unittest
+
+STARTPOS_FEN = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"
+
+# The last line printed before the command loop starts.
+LAST_TUNING_LINE = "FutilityPruningFactor,200,0,400,20,0.0020"
+
+
+def binary(lean=False):
+    """Path of the program under test; the test is skipped without it."""
+    name = "TOLMARIN_LEAN" if lean else "TOLMARIN"
+    path = os.environ.get(name)
+    if not path or not os.path.exists(path):
+        raise unittest.SkipTest(f"{name} does not name a built program")
+    return path
+
+
+def data_dir():
+    path = os.environ.get("TOLMARIN_DATA_DIR")
+    if not path or not os.path.isdir(path):
+        raise unittest.SkipTest("TOLMARIN_DATA_DIR does not name the test data; skipping")
+    return path
+
+
+def run(commands, lean=False, args=(), timeout=60, cwd=None, raw_input=None):
+    """Runs the program on the command lines (or raw input bytes) and returns
+    (stdout text, stderr text, exit status)."""
+    data = raw_input if raw_input is not None else "".join(c + "\n" for c in commands).encode()
+    proc = subprocess.run([binary(lean), *args], input=data, capture_output=True,
+                          timeout=timeout, cwd=cwd)
+    return (proc.stdout.decode("utf-8", "replace"), proc.stderr.decode("utf-8", "replace"),
+            proc.returncode)
+
+
+def split_startup(stdout):
+    """Splits the output into the start-up lines (up to the last tuning
+    line) and the lines the commands produced."""
+    lines = stdout.split("\n")
+    if lines and lines[-1] == "":
+        lines.pop()
+    try:
+        end = lines.index(LAST_TUNING_LINE) + 1
+    except ValueError:
+        raise AssertionError("start-up output incomplete:\n" + stdout[:2000])
+    return lines[:end], lines[end:]
+
+
+def answers(commands, lean=False, **kwargs):
+    """The output lines of the commands, without the start-up banner."""
+    out, err, rc = run(commands, lean=lean, **kwargs)
+    if rc != 0:
+        raise AssertionError(f"exit status {rc}; stderr: {err[:2000]}")
+    return split_startup(out)[1]
+
+
+def hardware_threads(startup_lines):
+    for line in startup_lines:
+        m = re.fullmatch(r"Numa node processor : (\d+)", line)
+        if m:
+            return int(m.group(1))
+    raise AssertionError("no processor line")
+
+
+def main():
+    result = unittest.main(exit=False, verbosity=2).result
+    sys.exit(0 if result.wasSuccessful() else 1)

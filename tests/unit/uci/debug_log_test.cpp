@@ -1,0 +1,102 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+
+#include "uci/debug_log.h"
+
+namespace {
+
+std::string file_text(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+bool file_exists(const std::string& path) { return std::ifstream(path).good(); }
+
+TEST(DebugLogTie, MarksEachLineWithItsDirection) {
+  std::stringbuf gui_input("isready\nquit\n");
+  std::stringbuf engine_output;
+  std::stringbuf log;
+  Tie in_tie(&gui_input, &log);
+  Tie out_tie(&engine_output, &log);
+  std::istream in(&in_tie);
+  std::ostream out(&out_tie);
+
+  std::string line;
+  std::getline(in, line);
+  EXPECT_EQ(line, "isready");
+  out << "readyok" << std::endl;
+  std::getline(in, line);
+  EXPECT_EQ(line, "quit");
+
+  EXPECT_EQ(engine_output.str(), "readyok\n");
+  EXPECT_EQ(log.str(), ">> isready\n<< readyok\n>> quit\n");
+}
+
+TEST(DebugLogTie, DirectionsShareTheLastCharacter) {
+  std::stringbuf gui_input("go\n");
+  std::stringbuf engine_output;
+  std::stringbuf log;
+  Tie in_tie(&gui_input, &log);
+  Tie out_tie(&engine_output, &log);
+  std::istream in(&in_tie);
+  std::ostream out(&out_tie);
+
+  out << "info";  // a line still open when input arrives is not split
+  std::string line;
+  std::getline(in, line);
+  out << "\nbestmove" << std::endl;
+  EXPECT_EQ(log.str(), "<< infogo\n<< \n<< bestmove\n");
+}
+
+TEST(DebugLogTie, PeekingDoesNotLog) {
+  std::stringbuf gui_input("x\n");
+  std::stringbuf log;
+  std::stringbuf unused;
+  Tie in_tie(&gui_input, &log);
+  std::istream in(&in_tie);
+  EXPECT_EQ(in.peek(), 'x');
+  EXPECT_EQ(log.str(), "");
+  EXPECT_EQ(in.get(), 'x');
+  EXPECT_EQ(in.get(), '\n');
+  EXPECT_EQ(in.get(), std::char_traits<char>::eof());  // the end is not logged
+  EXPECT_EQ(log.str(), ">> x\n");
+}
+
+TEST(DebugLogFile, OpensOnceAndRestoresTheStreams) {
+  std::streambuf* original_out = std::cout.rdbuf();
+  std::streambuf* original_in = std::cin.rdbuf();
+
+  // A file that cannot be created leaves the streams alone.
+  start_logger("/nonexistent-directory/io.log");
+  EXPECT_EQ(std::cout.rdbuf(), original_out);
+  EXPECT_EQ(std::cin.rdbuf(), original_in);
+
+  const std::string first = ::testing::TempDir() + "tolmarin_io.log";
+  const std::string second = ::testing::TempDir() + "tolmarin_other.log";
+  std::remove(first.c_str());
+  std::remove(second.c_str());
+
+  start_logger(first);
+  EXPECT_NE(std::cout.rdbuf(), original_out);
+  EXPECT_NE(std::cin.rdbuf(), original_in);
+  std::cout << "logged line" << std::endl;
+  start_logger(second);  // ignored while a log is open
+  EXPECT_FALSE(file_exists(second));
+  start_logger("");
+  EXPECT_EQ(std::cout.rdbuf(), original_out);
+  EXPECT_EQ(std::cin.rdbuf(), original_in);
+  std::cout << "not logged" << std::endl;
+  EXPECT_EQ(file_text(first), "<< logged line\n");
+  start_logger("");  // nothing open: nothing happens
+  EXPECT_EQ(std::cout.rdbuf(), original_out);
+  std::remove(first.c_str());
+}
+
+}  // namespace
