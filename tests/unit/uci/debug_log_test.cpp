@@ -1,3 +1,5 @@
+#include "uci/debug_log.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -5,8 +7,6 @@
 #include <iostream>
 #include <sstream>
 #include <string>
-
-#include "uci/debug_log.h"
 
 namespace {
 

@@ -1,3 +1,5 @@
+#include "uci/options.h"
+
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -5,7 +7,6 @@
 #include <vector>
 
 #include "eval/piece_values.h"
-#include "uci/options.h"
 
 namespace {
 
@@ -120,8 +121,9 @@ TEST_F(OptionRegistryTest, ListInRegistrationOrder) {
   EXPECT_EQ(lines[1], "option name Debug Log File type string default ");
   EXPECT_EQ(lines[2], "option name Optimism type spin default 25 min -100 max 100");
   EXPECT_EQ(lines[4], "option name Null Move Heuristic type check default true");
-  EXPECT_EQ(lines[7],
-            "option name Analysis_Opt type combo default Both var Off var White var Black var Both");
+  EXPECT_EQ(
+      lines[7],
+      "option name Analysis_Opt type combo default Both var Off var White var Black var Both");
   EXPECT_EQ(lines[11], "option name SaveHashtoFile type button");
   EXPECT_EQ(lines[32], "option name Hash type spin default 16 min 1 max 131072");
   EXPECT_EQ(lines[47], "option name SyzygyPath type string default <empty>");

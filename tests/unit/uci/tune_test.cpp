@@ -1,3 +1,5 @@
+#include "search/tune.h"
+
 #include <gtest/gtest.h>
 
 #include <iostream>
@@ -5,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "search/tune.h"
 #include "uci/options.h"
 
 namespace {
@@ -68,7 +69,8 @@ TEST(TuneRegistry, PublishesTwelveOptionsAndLines) {
   std::ostringstream list;
   print_options(list);
   const std::string text = list.str();
-  const std::string last = "\noption name FutilityPruningFactor type spin default 200 min 0 max 400";
+  const std::string last =
+      "\noption name FutilityPruningFactor type spin default 200 min 0 max 400";
   ASSERT_GE(text.size(), last.size());
   EXPECT_EQ(text.substr(text.size() - last.size()), last);
   EXPECT_NE(text.find("\noption name SyzygyProbeLimit type spin default 7 min 0 max 7"

@@ -1,0 +1,104 @@
+// Feeds arbitrary bytes through the real command dispatch, one command per
+// line, and the whole input through the FEN parser. Commands with effects
+// outside the process (log files, tablebase paths) or with unbounded cost
+// (deep perft, hundreds of threads) are left out or capped.
+#include <algorithm>
+#include <cctype>
+#include <cstddef>
+#include <cstdint>
+#include <iostream>
+#include <sstream>
+#include <streambuf>
+#include <string>
+
+#include "board/movegen.h"
+#include "board/perft.h"
+#include "board/position.h"
+#include "search/thread_pool.h"
+#include "search/tune.h"
+#include "uci/options.h"
+#include "uci/startup.h"
+#include "uci/uci_loop.h"
+
+namespace {
+
+constexpr int MaxPerftDepth = 3;
+
+class NullBuffer : public std::streambuf {
+ protected:
+  int_type overflow(int_type c) override { return traits_type::not_eof(c); }
+  std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
+};
+
+NullBuffer null_buffer;
+
+std::string lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+// The line to run, or an empty string for a line that is left out.
+std::string tame(const std::string& line) {
+  std::istringstream words(line);
+  std::string token;
+  words >> token;
+  if (token == "setoption") {
+    std::string l = lower(line);
+    for (const char* skipped : {"debug", "syzygypath", "threads", "hash"})
+      if (l.find(skipped) != std::string::npos) return std::string();
+    return line;
+  }
+  if (token != "go" && token != "g") return line;
+  std::string out = token, word;
+  while (words >> word) {
+    out += " " + word;
+    if (word != "perft") continue;
+    std::string depth;
+    if (!(words >> depth)) break;
+    int d = std::atoi(depth.c_str());
+    out += " " + std::to_string(std::min(d, MaxPerftDepth));
+  }
+  return out;
+}
+
+void fuzz_fen(const std::string& text, bool chess960) {
+  PositionState state;
+  Position pos;
+  if (!pos.set_from_fen(text, chess960, &state, nullptr)) return;
+  std::string fen = pos.fen();
+  MoveBuffer legal(pos);
+  perft_count(pos, 2);
+  PositionState again;
+  Position copy;
+  if (copy.set_from_fen(fen, chess960, &again, nullptr)) copy.flip();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  std::cout.rdbuf(&null_buffer);
+  std::cerr.rdbuf(&null_buffer);
+  initialise_engine();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  std::string input(reinterpret_cast<const char*>(data), size);
+  fuzz_fen(input, size > 0 && (data[0] & 1));
+
+  // Every input starts from the defaults and the start position.
+  init_options();
+  Tune::register_entries();
+  CommandLoop loop;
+  start_command_loop(loop);
+
+  std::istringstream lines(input);
+  std::string line;
+  while (read_command_line(lines, line)) {
+    std::string command = tame(line);
+    if (command.empty()) continue;
+    if (!execute_command(loop, command)) break;
+  }
+  stop_search();
+  return 0;
+}
