@@ -1,0 +1,26 @@
+// Read-only memory mapping of whole files (the tablebase files).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+struct MappedFile {
+  const uint8_t* data = nullptr;
+  size_t size = 0;
+};
+
+enum class MapResult { Mapped, CannotOpen, EmptyFile, MapFailed };
+
+// Maps the whole file read-only with a random-access hint. On MapFailed,
+// error holds the system error number; on anything but Mapped, out is empty.
+MapResult map_file(const std::string& path, MappedFile& out, int& error);
+
+// Releases a mapping made by map_file and empties it; harmless on an empty one.
+void unmap_file(MappedFile& file);
+
+// True when the file exists and can be opened for reading.
+bool file_readable(const std::string& path);
+
+// Characters that separate the directories of a search-path list.
+const char* path_list_separators();
