@@ -4,8 +4,23 @@
 #include <string>
 
 #include "board/position.h"
+#include "eval/kpk_bitbase.h"
+#include "eval/pawns.h"
+
+// The start-up sequence also calls init_kpk_bitbase (after the bitboard
+// tables) and init_pawn_tables, both declared by the headers above.
 
 Value evaluate(const Position& pos);
 
-// The term table printed by the "eval" command.
+// The term table printed by the "eval" command. Resets the optimism of the
+// position's thread so that the table shows the plain evaluation.
 std::string trace_evaluation(const Position& pos);
+
+// Figures of the last traced evaluation that the table does not show, for
+// tests and diagnostics: the blended score, the phase and the scale factor.
+struct TraceSummary {
+  Score total;
+  int phase;
+  ScaleFactor scale_factor;
+};
+TraceSummary last_trace_summary();

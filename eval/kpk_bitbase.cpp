@@ -1,0 +1,96 @@
+#include "eval/kpk_bitbase.h"
+
+#include <cstdint>
+#include <vector>
+
+#include "board/bitboard.h"
+
+namespace {
+
+// Index layout: bits 0-5 strong king, 6-11 weak king, 12 side to move,
+// 13-14 pawn file a..d, 15-17 six minus the pawn's rank index (ranks 2..7).
+constexpr int KpkIndexCount = 2 * 24 * 64 * 64;
+
+uint32_t KpkBitbase[KpkIndexCount / 32];
+
+enum : uint8_t { Invalid = 0, Unknown = 1, Draw = 2, Win = 4 };
+
+unsigned kpk_index(Color stm, Square weak_king, Square strong_king, Square pawn) {
+  return unsigned(strong_king) | unsigned(weak_king) << 6 | unsigned(stm) << 12 |
+         unsigned(file_of(pawn)) << 13 | unsigned(6 - rank_of(pawn)) << 15;
+}
+
+struct KpkPosition {
+  Color stm;
+  Square strong_king, weak_king, pawn;
+};
+
+KpkPosition decode(unsigned idx) {
+  return {Color((idx >> 12) & 1), Square(idx & 63), Square((idx >> 6) & 63),
+          make_square((idx >> 13) & 3, 6 - int((idx >> 15) & 7))};
+}
+
+// Classification before any search: illegal placements, immediate draws
+// (stalemate, pawn lost) and immediate promotions.
+uint8_t classify(const KpkPosition& p) {
+  const Square push = p.pawn + North;
+  if (p.strong_king == p.pawn || p.weak_king == p.pawn || distance(p.strong_king, p.weak_king) <= 1)
+    return Invalid;
+  if (p.stm == Black) {
+    const Bitboard guarded = PieceAttacks[King][p.strong_king] | PawnCaptureSets[White][p.pawn];
+    if (!(PieceAttacks[King][p.weak_king] & ~guarded)) return Draw;
+    if (PieceAttacks[King][p.weak_king] & SquareMask[p.pawn] & ~PieceAttacks[King][p.strong_king])
+      return Draw;
+    return Unknown;
+  }
+  if (PawnCaptureSets[White][p.pawn] & SquareMask[p.weak_king]) return Invalid;
+  if (rank_of(p.pawn) == 6 && p.strong_king != push &&
+      (distance(p.weak_king, push) > 1 || distance(p.strong_king, push) == 1))
+    return Win;
+  return Unknown;
+}
+
+// Result of an unknown position from the results of its successors.
+uint8_t resolve(const KpkPosition& p, const std::vector<uint8_t>& db) {
+  uint8_t r = Invalid;
+  if (p.stm == Black) {
+    for (Bitboard b = PieceAttacks[King][p.weak_king]; b;)
+      r |= db[kpk_index(White, pop_lsb(b), p.strong_king, p.pawn)];
+    return r & Draw ? Draw : r & Unknown ? Unknown : Win;
+  }
+  for (Bitboard b = PieceAttacks[King][p.strong_king]; b;)
+    r |= db[kpk_index(Black, p.weak_king, pop_lsb(b), p.pawn)];
+  if (rank_of(p.pawn) < 6) {
+    const Square push = p.pawn + North;
+    r |= db[kpk_index(Black, p.weak_king, p.strong_king, push)];
+    if (rank_of(p.pawn) == 1 && push != p.strong_king && push != p.weak_king)
+      r |= db[kpk_index(Black, p.weak_king, p.strong_king, push + North)];
+  }
+  return r & Win ? Win : r & Unknown ? Unknown : Draw;
+}
+
+}  // namespace
+
+void init_kpk_bitbase() {
+  std::vector<uint8_t> db(KpkIndexCount);
+  for (unsigned idx = 0; idx < KpkIndexCount; ++idx) db[idx] = classify(decode(idx));
+
+  // Propagate results backwards until nothing changes.
+  for (bool changed = true; changed;) {
+    changed = false;
+    for (unsigned idx = 0; idx < KpkIndexCount; ++idx)
+      if (db[idx] == Unknown && (db[idx] = resolve(decode(idx), db)) != Unknown) changed = true;
+  }
+
+  for (auto& w : KpkBitbase) w = 0;
+  for (unsigned idx = 0; idx < KpkIndexCount; ++idx)
+    if (db[idx] == Win) KpkBitbase[idx / 32] |= 1u << (idx % 32);
+}
+
+bool kpk_is_win(Square strong_king, Square pawn, Square weak_king, Color stm) {
+  if (!is_ok_square(strong_king) || !is_ok_square(weak_king) || !is_ok_square(pawn) ||
+      file_of(pawn) > 3 || rank_of(pawn) < 1 || rank_of(pawn) > 6 || (stm & ~1))
+    return false;
+  const unsigned idx = kpk_index(stm, weak_king, strong_king, pawn);
+  return (KpkBitbase[idx / 32] >> (idx % 32)) & 1;
+}

@@ -1,0 +1,10 @@
+// Exact results of king and pawn against king, computed once at start-up.
+#pragma once
+
+#include "board/types.h"
+
+void init_kpk_bitbase();
+
+// Squares in the normalised frame: the strong side plays white and its pawn
+// stands on files a-d. stm is 0 when the strong side is to move.
+bool kpk_is_win(Square strong_king, Square pawn, Square weak_king, Color stm);

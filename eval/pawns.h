@@ -1,0 +1,43 @@
+// Pawn structure: per-configuration terms cached by pawn key, with a second
+// level that keeps each king's shelter for its square and castling rights.
+#pragma once
+
+#include "board/position.h"
+
+struct EvalCaches;
+
+// One 128-byte slot of the pawn cache. Pairs are indexed [white, black].
+struct alignas(64) PawnCacheEntry {
+  Key key;
+  Score structure_score[2];
+  Bitboard passed_pawns[2];
+  Bitboard pawn_attacks[2];
+  Bitboard attack_span[2];
+  int shelter_king_square[2];
+  Score shelter_value[2];
+  int weak_unopposed[2];
+  int shelter_castling_rights[2];
+  int files_without_own_pawn[2];
+  int pawns_by_square_colour[2][2];  // [colour][0 = light squares, 1 = dark squares]
+  int asymmetry;
+
+  bool file_without_own_pawn(Color c, int file) const {
+    return (files_without_own_pawn[c] >> file) & 1;
+  }
+  // Pawns of c on squares of the same colour as s.
+  int pawns_on_colour_of(Color c, Square s) const;
+};
+static_assert(sizeof(PawnCacheEntry) == 128, "pawn cache slots are 128 bytes");
+
+constexpr int PawnCacheSize = 16384;
+
+// Builds the connected-pawn bonus table; once at start-up.
+void init_pawn_tables();
+
+// The entry of the position's pawn configuration in the given cache,
+// computed on a miss.
+PawnCacheEntry& lookup_pawn_entry(const Position& pos, EvalCaches& caches);
+
+// Shelter and king-pawn distance of c's king, cached in the entry for the
+// king square and castling rights.
+Score king_shelter(PawnCacheEntry& entry, Color c, const Position& pos);

@@ -1,0 +1,110 @@
+#include <filesystem>
+
+#include "eval_test_setup.h"
+#include "syzygy/tbprobe.h"
+
+namespace {
+
+struct KpkCase {
+  Square strong_king, pawn, weak_king;
+  Color stm;  // White: the pawn's side moves
+  bool win;
+  const char* why;
+};
+
+TEST_F(EvalTest, KpkBitbaseKnowsTheClassicalCases) {
+  const KpkCase cases[] = {
+      {SqD6, SqD5, SqD8, White, true, "king on the sixth in front of its pawn"},
+      {SqD6, SqD5, SqD8, Black, true, "same, opposition"},
+      {SqB6, SqA7, SqA8, Black, false, "stalemate in the corner"},
+      {SqH1, SqA2, SqA8, White, false, "rook pawn, defender in the corner"},
+      {SqA1, SqD7, SqH1, White, true, "pawn promotes unopposed"},
+      {SqA1, SqD7, SqH1, Black, true, "defender too far away"},
+      {SqH1, SqD4, SqE5, Black, false, "defender takes the pawn"},
+      {SqD3, SqD4, SqD5, White, false, "defender in front, attacker behind"},
+      {SqA1, SqA4, SqA8, Black, false, "rook pawn, defender already in the corner"},
+      {SqH1, SqA4, SqE5, White, false, "defender inside the pawn's square"},
+      {SqH1, SqA4, SqF5, White, true, "defender outside the pawn's square"},
+  };
+  for (const KpkCase& c : cases)
+    EXPECT_EQ(kpk_is_win(c.strong_king, c.pawn, c.weak_king, c.stm), c.win) << c.why;
+}
+
+TEST_F(EvalTest, KpkQueryRejectsSquaresOutsideTheFrame) {
+  EXPECT_FALSE(kpk_is_win(SqD6, SqE5, SqD8, White));  // pawn on file e
+  EXPECT_FALSE(kpk_is_win(SqD6, SqD8, SqA1, White));  // pawn on the last rank
+  EXPECT_FALSE(kpk_is_win(SqD6, SqD1, SqA1, White));
+  EXPECT_FALSE(kpk_is_win(NoSquare, SqD5, SqD8, White));
+  EXPECT_FALSE(kpk_is_win(SqD6, SqD5, SqD8, 2));
+}
+
+std::string kpk_fen(Square wk, Square wp, Square bk, Color stm) {
+  std::string fen;
+  for (int r = 7; r >= 0; --r) {
+    int empty = 0;
+    for (int f = 0; f < 8; ++f) {
+      const Square s = make_square(f, r);
+      const char c = s == wk ? 'K' : s == wp ? 'P' : s == bk ? 'k' : 0;
+      if (!c) {
+        ++empty;
+        continue;
+      }
+      if (empty) fen += char('0' + empty);
+      empty = 0;
+      fen += c;
+    }
+    if (empty) fen += char('0' + empty);
+    if (r) fen += '/';
+  }
+  return fen + (stm == White ? " w - - 0 1" : " b - - 0 1");
+}
+
+// Every legal king-and-pawn position (pawn on files a-d) against the KPvK
+// table: the bitbase must say win exactly where the table gives a win,
+// cursed wins included since the bitbase knows no fifty-move rule.
+TEST_F(EvalTest, KpkBitbaseAgreesWithTheSyzygyTable) {
+  const std::string dir = std::string(TOLMARIN_DATA_DIR) + "/syzygy";
+  if (!std::filesystem::exists(dir + "/KPvK.rtbw")) GTEST_SKIP() << "no KPvK.rtbw under " << dir;
+  tb_init(dir);
+
+  auto thread = std::make_unique<Thread>();
+  {
+    PositionState st{};
+    Position pos;
+    ASSERT_TRUE(pos.set_from_fen(kpk_fen(SqD6, SqD5, SqD8, White), false, &st, thread.get()));
+    ProbeState ps;
+    tb_query_wdl(pos, &ps);
+    if (ps == ProbeFailed) GTEST_SKIP() << "tablebase probes do not work yet";
+  }
+
+  int compared = 0, mismatches = 0, wins = 0;
+  for (Square wp = SqA2; wp <= SqH7; ++wp) {
+    if (file_of(wp) > 3) continue;
+    for (Square wk = SqA1; wk <= SqH8; ++wk)
+      for (Square bk = SqA1; bk <= SqH8; ++bk)
+        for (Color stm : {White, Black}) {
+          if (wk == wp || bk == wp || wk == bk || distance(wk, bk) <= 1) continue;
+          // With white to move the black king must not stand in check.
+          if (stm == White && (PawnCaptureSets[White][wp] & SquareMask[bk])) continue;
+          PositionState st{};
+          Position pos;
+          ASSERT_TRUE(pos.set_from_fen(kpk_fen(wk, wp, bk, stm), false, &st, thread.get()));
+          ProbeState ps;
+          const int wdl = tb_query_wdl(pos, &ps);
+          ASSERT_NE(ps, ProbeFailed) << pos.fen();
+          const bool table_win = stm == White ? wdl >= 1 : wdl <= -1;
+          ++compared;
+          wins += table_win;
+          if (table_win != kpk_is_win(wk, wp, bk, stm) && ++mismatches <= 10)
+            ADD_FAILURE() << pos.fen() << " table wdl " << wdl;
+        }
+  }
+  EXPECT_EQ(mismatches, 0);
+  EXPECT_GT(compared, 150000);
+  // Both outcomes are common, so agreement is not a degenerate table.
+  EXPECT_GT(wins, compared / 4);
+  EXPECT_GT(compared - wins, compared / 10);
+  tb_init("");
+}
+
+}  // namespace
