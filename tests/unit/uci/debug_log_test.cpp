@@ -19,54 +19,48 @@ std::string file_text(const std::string& path) {
 
 bool file_exists(const std::string& path) { return std::ifstream(path).good(); }
 
-TEST(DebugLogTie, MarksEachLineWithItsDirection) {
-  std::stringbuf gui_input("isready\nquit\n");
+// A GUI's input and the engine's output, both tied to one log.
+struct TiedStreams {
+  explicit TiedStreams(const std::string& gui_text) : gui_input(gui_text) {}
+  std::stringbuf gui_input;
   std::stringbuf engine_output;
   std::stringbuf log;
-  Tie in_tie(&gui_input, &log);
-  Tie out_tie(&engine_output, &log);
-  std::istream in(&in_tie);
-  std::ostream out(&out_tie);
+  Tie in_tie{&gui_input, &log};
+  Tie out_tie{&engine_output, &log};
+  std::istream in{&in_tie};
+  std::ostream out{&out_tie};
+};
 
+TEST(DebugLogTie, MarksEachLineWithItsDirection) {
+  TiedStreams s("isready\nquit\n");
   std::string line;
-  std::getline(in, line);
+  std::getline(s.in, line);
   EXPECT_EQ(line, "isready");
-  out << "readyok" << std::endl;
-  std::getline(in, line);
+  s.out << "readyok" << std::endl;
+  std::getline(s.in, line);
   EXPECT_EQ(line, "quit");
 
-  EXPECT_EQ(engine_output.str(), "readyok\n");
-  EXPECT_EQ(log.str(), ">> isready\n<< readyok\n>> quit\n");
+  EXPECT_EQ(s.engine_output.str(), "readyok\n");
+  EXPECT_EQ(s.log.str(), ">> isready\n<< readyok\n>> quit\n");
 }
 
 TEST(DebugLogTie, DirectionsShareTheLastCharacter) {
-  std::stringbuf gui_input("go\n");
-  std::stringbuf engine_output;
-  std::stringbuf log;
-  Tie in_tie(&gui_input, &log);
-  Tie out_tie(&engine_output, &log);
-  std::istream in(&in_tie);
-  std::ostream out(&out_tie);
-
-  out << "info";  // a line still open when input arrives is not split
+  TiedStreams s("go\n");
+  s.out << "info";  // a line still open when input arrives is not split
   std::string line;
-  std::getline(in, line);
-  out << "\nbestmove" << std::endl;
-  EXPECT_EQ(log.str(), "<< infogo\n<< \n<< bestmove\n");
+  std::getline(s.in, line);
+  s.out << "\nbestmove" << std::endl;
+  EXPECT_EQ(s.log.str(), "<< infogo\n<< \n<< bestmove\n");
 }
 
 TEST(DebugLogTie, PeekingDoesNotLog) {
-  std::stringbuf gui_input("x\n");
-  std::stringbuf log;
-  std::stringbuf unused;
-  Tie in_tie(&gui_input, &log);
-  std::istream in(&in_tie);
-  EXPECT_EQ(in.peek(), 'x');
-  EXPECT_EQ(log.str(), "");
-  EXPECT_EQ(in.get(), 'x');
-  EXPECT_EQ(in.get(), '\n');
-  EXPECT_EQ(in.get(), std::char_traits<char>::eof());  // the end is not logged
-  EXPECT_EQ(log.str(), ">> x\n");
+  TiedStreams s("x\n");
+  EXPECT_EQ(s.in.peek(), 'x');
+  EXPECT_EQ(s.log.str(), "");
+  EXPECT_EQ(s.in.get(), 'x');
+  EXPECT_EQ(s.in.get(), '\n');
+  EXPECT_EQ(s.in.get(), std::char_traits<char>::eof());  // the end is not logged
+  EXPECT_EQ(s.log.str(), ">> x\n");
 }
 
 TEST(DebugLogFile, OpensOnceAndRestoresTheStreams) {
