@@ -68,7 +68,8 @@ std::string damaged_file(const std::string& real, int mode, const uint8_t* data,
   if (mode == 0 || real.empty()) return std::string(reinterpret_cast<const char*>(data), size);
   if (mode == 1) {
     std::string file = real;
-    for (size_t i = 0; i + 4 <= size; i += 4) file[read24(data + i) % file.size()] ^= char(data[i + 3]);
+    for (size_t i = 0; i + 4 <= size; i += 4)
+      file[read24(data + i) % file.size()] ^= char(data[i + 3]);
     return file;
   }
   size_t length = size >= 3 ? read24(data) % real.size() : 0;
@@ -92,7 +93,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   std::filesystem::create_directories(scratch);
   const std::string data_dir = std::string(TOLMARIN_DATA_DIR) + "/syzygy/";
   for (const Target& t : Targets)
-    for (const char* ext : {".rtbw", ".rtbz"}) originals.push_back(read_file(data_dir + t.name + ext));
+    for (const char* ext : {".rtbw", ".rtbz"})
+      originals.push_back(read_file(data_dir + t.name + ext));
   return 0;
 }
 

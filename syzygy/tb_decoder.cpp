@@ -54,7 +54,9 @@ constexpr int Inconsistent = -1000;
 inline uint32_t tree_left(const uint8_t* node) { return node[0] | ((node[1] & 15) << 8); }
 inline uint32_t tree_right(const uint8_t* node) { return (node[1] >> 4) | (node[2] << 4); }
 
-bool valid_piece_code(int pc) { return (pc >= WhitePawn && pc <= WhiteKing) || (pc >= BlackPawn && pc <= BlackKing); }
+bool valid_piece_code(int pc) {
+  return (pc >= WhitePawn && pc <= WhiteKing) || (pc >= BlackPawn && pc <= BlackKing);
+}
 
 // The section's piece list must be exactly the configuration's pieces, with
 // the leading pawns (and the other side's pawns when both have some) first:
@@ -231,7 +233,8 @@ bool match_piece_order(const TableSection& s, int from, int size, Square* square
   return true;
 }
 
-uint64_t leading_pieces_index(const TablebaseTable& t, const TableSection& s, Square* sq, int size) {
+uint64_t leading_pieces_index(const TablebaseTable& t, const TableSection& s, Square* sq,
+                              int size) {
   if (rank_of(sq[0]) > 3)
     for (int i = 0; i < size; ++i) sq[i] ^= 56;
 
@@ -248,8 +251,7 @@ uint64_t leading_pieces_index(const TablebaseTable& t, const TableSection& s, Sq
   Square s1 = sq[0], s2 = sq[1], s3 = sq[2];
   int below12 = s1 < s2;
   int adjust = (s2 < s3) + (s1 < s3);
-  if (off_diagonal(s1))
-    return uint64_t(s2 + 63 * TriangleIndex[s1] - below12) * 62 + s3 - adjust;
+  if (off_diagonal(s1)) return uint64_t(s2 + 63 * TriangleIndex[s1] - below12) * 62 + s3 - adjust;
   if (off_diagonal(s2))
     return uint64_t(BelowDiagonalIndex[s2] + 28 * rank_of(s1) + 378) * 62 + s3 - adjust;
   if (off_diagonal(s3))
@@ -392,7 +394,8 @@ bool setup_table(TablebaseTable& t) {
     int order[2][2] = {{int(first & 15), int(second & 15)}, {int(first >> 4), int(second >> 4)}};
     for (int k = 0; k < t.piece_count; ++k) {
       uint32_t byte = r.u8();
-      for (int i = 0; i < sides; ++i) t.sections[i][f].pieces[k] = uint8_t(i ? byte >> 4 : byte & 15);
+      for (int i = 0; i < sides; ++i)
+        t.sections[i][f].pieces[k] = uint8_t(i ? byte >> 4 : byte & 15);
     }
     if (!r.ok) return false;
     for (int i = 0; i < sides; ++i)
@@ -464,7 +467,8 @@ int probe_table_value(const TablebaseTable& t, const Position& pos, int wdl, Pro
       return 0;
     }
     for (int i = 1; i < lead_count; ++i)
-      if (PawnSquareIndex[squares[i]] > PawnSquareIndex[squares[0]]) std::swap(squares[0], squares[i]);
+      if (PawnSquareIndex[squares[i]] > PawnSquareIndex[squares[0]])
+        std::swap(squares[0], squares[i]);
     file = file_of(squares[0]) > 3 ? 7 - file_of(squares[0]) : file_of(squares[0]);
   }
 

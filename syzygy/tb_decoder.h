@@ -15,5 +15,4 @@ bool setup_table(TablebaseTable& table);
 // table, or the DTZ table's distance for the given WDL value. Sets the state
 // to ProbeFailed when the data is inconsistent and to ProbeOpponentSide when
 // a DTZ table holds the other side to move; leaves it unchanged otherwise.
-int probe_table_value(const TablebaseTable& table, const Position& pos, int wdl,
-                      ProbeState* state);
+int probe_table_value(const TablebaseTable& table, const Position& pos, int wdl, ProbeState* state);

@@ -90,7 +90,8 @@ struct Candidate {
   int second_count = 0;
 };
 
-void fill_configuration(TablebaseTable& t, const Candidate& c, TBKind kind, const std::string& name) {
+void fill_configuration(TablebaseTable& t, const Candidate& c, TBKind kind,
+                        const std::string& name) {
   t.kind = kind;
   t.name = name;
   t.piece_counts[WhiteKing] = t.piece_counts[BlackKing] = 1;
@@ -197,8 +198,8 @@ bool map_table_file(TablebaseTable& t) {
   }
 
   const uint8_t* d = t.mapping.data;
-  uint32_t magic = uint32_t(d[0]) | (uint32_t(d[1]) << 8) | (uint32_t(d[2]) << 16) |
-                   (uint32_t(d[3]) << 24);
+  uint32_t magic =
+      uint32_t(d[0]) | (uint32_t(d[1]) << 8) | (uint32_t(d[2]) << 16) | (uint32_t(d[3]) << 24);
   if (magic != (t.kind == TBKind::Wdl ? WdlMagic : DtzMagic)) {
     std::cerr << "Corrupted table in file " << path << std::endl;
     unmap_file(t.mapping);

@@ -85,8 +85,8 @@ int dtz_by_one_ply(Position& pos, int wdl, ProbeState* state) {
   for (const ScoredMove& sm : MoveBuffer(pos)) {
     bool zeroing = is_zeroing(pos, sm.move, true);
     pos.make_move(sm.move, ns);
-    int r = zeroing ? -dtz_before_zeroing(wdl_search(pos, false, state))
-                    : -tb_query_dtz(pos, state);
+    int r =
+        zeroing ? -dtz_before_zeroing(wdl_search(pos, false, state)) : -tb_query_dtz(pos, state);
     if (r == 1 && is_checkmate(pos)) {
       min_dtz = 1;
     } else {

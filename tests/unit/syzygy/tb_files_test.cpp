@@ -211,8 +211,10 @@ TEST_F(TBFiles, PrintoutShowsTheProbes) {
       {"7k/8/6K1/8/8/8/8/5Q2 w - - 0 1",
        "\nTablebases WDL:  Win (Success)\nTablebases DTZ:    1 (Success)"},
       {"8/8/8/8/8/7k/1r6/K7 w - - 0 1",
-       "\nTablebases WDL: Draw (Best move zeroes DTZ)\nTablebases DTZ:    0 (Best move zeroes DTZ)"},
-      {"5Q1k/8/6K1/8/8/8/8/8 b - - 0 1", "\nTablebases WDL: Loss (Success)\nTablebases DTZ:   -1 ("},
+       "\nTablebases WDL: Draw (Best move zeroes DTZ)\nTablebases DTZ:    0 (Best move zeroes "
+       "DTZ)"},
+      {"5Q1k/8/6K1/8/8/8/8/8 b - - 0 1",
+       "\nTablebases WDL: Loss (Success)\nTablebases DTZ:   -1 ("},
       {"4k3/8/8/8/8/8/8/R3K3 w Q - 0 1", ""},
       {"4k3/8/8/8/8/8/3PP3/R3K3 w - - 0 1", ""},
   };

@@ -34,10 +34,10 @@ inline bool syzygy_data_present() {
          std::filesystem::exists(syzygy_data_dir() + "/KRvKP.rtbz");
 }
 
-#define SKIP_WITHOUT_TABLES()                                                       \
-  do {                                                                              \
-    if (!syzygy_data_present())                                                     \
-      GTEST_SKIP() << "skipping: no Syzygy tables in " << syzygy_data_dir();        \
+#define SKIP_WITHOUT_TABLES()                                                \
+  do {                                                                       \
+    if (!syzygy_data_present())                                              \
+      GTEST_SKIP() << "skipping: no Syzygy tables in " << syzygy_data_dir(); \
   } while (0)
 
 // A scratch directory under /tmp, removed with its contents at the end.
@@ -75,10 +75,10 @@ struct TBPosition {
 
 // The 35 configurations of three and four pieces, named as their files.
 inline std::vector<std::string> small_configurations() {
-  return {"KPvK",   "KNvK",   "KBvK",   "KRvK",   "KQvK",   "KPPvK",  "KNPvK",  "KNNvK",  "KBPvK",
-          "KBNvK",  "KBBvK",  "KRPvK",  "KRNvK",  "KRBvK",  "KRRvK",  "KQPvK",  "KQNvK",  "KQBvK",
-          "KQRvK",  "KQQvK",  "KPvKP",  "KNvKP",  "KNvKN",  "KBvKP",  "KBvKN",  "KBvKB",  "KRvKP",
-          "KRvKN",  "KRvKB",  "KRvKR",  "KQvKP",  "KQvKN",  "KQvKB",  "KQvKR",  "KQvKQ"};
+  return {"KPvK",  "KNvK",  "KBvK",  "KRvK",  "KQvK",  "KPPvK", "KNPvK", "KNNvK", "KBPvK",
+          "KBNvK", "KBBvK", "KRPvK", "KRNvK", "KRBvK", "KRRvK", "KQPvK", "KQNvK", "KQBvK",
+          "KQRvK", "KQQvK", "KPvKP", "KNvKP", "KNvKN", "KBvKP", "KBvKN", "KBvKB", "KRvKP",
+          "KRvKN", "KRvKB", "KRvKR", "KQvKP", "KQvKN", "KQvKB", "KQvKR", "KQvKQ"};
 }
 
 struct SmallRandom {

@@ -3,6 +3,7 @@
 // and DTZ must follow from those of its children, and a few positions have
 // values known by hand.
 #include <sstream>
+#include <thread>
 
 #include "syzygy/tb_decoder.h"
 #include "syzygy/tb_registry.h"
@@ -182,7 +183,7 @@ TEST_P(TBConsistency, ValuesFollowFromChildren) {
   SmallRandom rng(std::hash<std::string>()(config));
   int checked = 0;
   Tally tally;
-  for (int i = 0; i < 60; ++i) {
+  for (int i = 0; i < 160; ++i) {
     bool swapped = i % 4 >= 2;  // the weaker side as white
     std::string fen = random_fen(config, swapped, i & 1, rng);
     if (fen.empty()) continue;
@@ -192,17 +193,47 @@ TEST_P(TBConsistency, ValuesFollowFromChildren) {
     if (HasFatalFailure()) return;
     ++checked;
   }
-  EXPECT_GT(checked, 50);
+  EXPECT_GT(checked, 150);
   RecordProperty("exact_distances", tally.exact);
   RecordProperty("opponent_side", tally.opponent_side);
+}
+
+// Fresh tables probed from several threads at once: the first probes race
+// for the set-up, and every thread must read the same values.
+TEST_F(TBProbe, ConcurrentFirstProbesAgree) {
+  std::vector<std::string> fens;
+  SmallRandom rng(11);
+  for (const std::string& config : small_configurations())
+    for (int i = 0; i < 4; ++i) {
+      std::string fen = random_fen(config, i & 2, i & 1, rng);
+      if (!fen.empty()) fens.push_back(fen);
+    }
+  auto probe_all = [&](std::vector<int>& out) {
+    for (const std::string& fen : fens) {
+      TBPosition p(fen);
+      ProbeState s1, s2;
+      out.push_back(tb_query_wdl(p.pos, &s1) * 1000 + tb_query_dtz(p.pos, &s2));
+      out.push_back(s1 * 10 + s2);
+    }
+  };
+  testing::internal::CaptureStdout();
+  tb_init(syzygy_data_dir());
+  testing::internal::GetCapturedStdout();
+  std::vector<int> results[4];
+  std::vector<std::thread> threads;
+  for (std::vector<int>& r : results) threads.emplace_back(probe_all, std::ref(r));
+  for (std::thread& t : threads) t.join();
+  std::vector<int> alone;
+  probe_all(alone);
+  for (const std::vector<int>& r : results) EXPECT_EQ(r, alone);
 }
 
 // En-passant rights are not in the tables; the capture is found by search.
 TEST_F(TBProbe, EnPassantPositionsFollowFromChildren) {
   const char* fens[] = {
-      "8/8/8/3pP3/8/8/8/k6K w - d6 0 1",   "8/8/8/8/4pP2/8/8/K6k b - f3 0 1",
-      "8/8/8/2Pp4/8/8/k7/7K w - d6 0 1",   "k7/8/8/8/1pP5/8/8/7K b - c3 0 1",
-      "8/8/1k6/5pP1/8/8/8/K7 w - f6 0 1",  "8/8/8/8/6Pp/8/k7/4K3 b - g3 0 1",
+      "8/8/8/3pP3/8/8/8/k6K w - d6 0 1",  "8/8/8/8/4pP2/8/8/K6k b - f3 0 1",
+      "8/8/8/2Pp4/8/8/k7/7K w - d6 0 1",  "k7/8/8/8/1pP5/8/8/7K b - c3 0 1",
+      "8/8/1k6/5pP1/8/8/8/K7 w - f6 0 1", "8/8/8/8/6Pp/8/k7/4K3 b - g3 0 1",
   };
   Tally tally;
   for (const char* fen : fens) {
