@@ -5,9 +5,6 @@
 
 namespace {
 
-inline int cuckoo_h1(Key k) { return static_cast<int>(k & 0x1FFF); }
-inline int cuckoo_h2(Key k) { return static_cast<int>((k >> 16) & 0x1FFF); }
-
 // Two plies back along the chain; null once the chain ends (the counters of a
 // root state never reach past it, but the chain is walked defensively).
 inline const PositionState* back2(const PositionState* s) {

@@ -13,13 +13,6 @@ Move CuckooMoves[8192];
 
 namespace {
 
-constexpr Piece KeyedPieces[12] = {WhitePawn,   WhiteKnight, WhiteBishop, WhiteRook,
-                                   WhiteQueen,  WhiteKing,   BlackPawn,   BlackKnight,
-                                   BlackBishop, BlackRook,   BlackQueen,  BlackKing};
-
-inline int cuckoo_h1(Key k) { return static_cast<int>(k & 0x1FFF); }
-inline int cuckoo_h2(Key k) { return static_cast<int>((k >> 16) & 0x1FFF); }
-
 // Stores every reversible piece move once (the reverse move has the same key),
 // displacing earlier entries between their two slots as cuckoo hashing does.
 void init_cuckoo() {

@@ -10,11 +10,6 @@
 
 namespace {
 
-// The order in which keys are drawn and material keys are summed.
-constexpr Piece KeyedPieces[12] = {WhitePawn,   WhiteKnight, WhiteBishop, WhiteRook,
-                                   WhiteQueen,  WhiteKing,   BlackPawn,   BlackKnight,
-                                   BlackBishop, BlackRook,   BlackQueen,  BlackKing};
-
 // Counters beyond this are clamped so that later arithmetic cannot overflow.
 constexpr int CounterLimit = 1000000000;
 
@@ -337,6 +332,7 @@ void Position::compute_check_data(PositionState& st) const {
   st.checking_squares[Rook] = rook_attacks(k, pieces());
   st.checking_squares[Queen] = st.checking_squares[Bishop] | st.checking_squares[Rook];
   st.checking_squares[King] = 0;
+  st.checking_squares[0] = st.checking_squares[7] = 0;  // records may come uninitialised
 }
 
 Bitboard Position::line_blockers(Bitboard sliders, Square s, Bitboard& pinners) const {

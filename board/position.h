@@ -42,6 +42,15 @@ extern Move CuckooMoves[8192];
 
 void init_keys();
 
+// The order in which piece keys are drawn and material keys are summed.
+constexpr Piece KeyedPieces[12] = {WhitePawn,   WhiteKnight, WhiteBishop, WhiteRook,
+                                   WhiteQueen,  WhiteKing,   BlackPawn,   BlackKnight,
+                                   BlackBishop, BlackRook,   BlackQueen,  BlackKing};
+
+// The two slots a key may occupy in the cuckoo table.
+inline int cuckoo_h1(Key k) { return static_cast<int>(k & 0x1FFF); }
+inline int cuckoo_h2(Key k) { return static_cast<int>((k >> 16) & 0x1FFF); }
+
 class Position {
  public:
   // Sets the position from FEN text. Returns false, leaving the position
