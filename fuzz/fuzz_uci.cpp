@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <iostream>
 #include <sstream>
 #include <streambuf>
@@ -23,6 +24,11 @@
 namespace {
 
 constexpr int MaxPerftDepth = 3;
+
+// Options that touch files or size memory by the user's word.
+constexpr const char* Untamed[] = {
+    "debug log file", "syzygypath",       "threads",   "hash",     "hashfile",
+    "savehashtofile", "loadhashfromfile", "book1file", "book2file"};
 
 class NullBuffer : public std::streambuf {
  protected:
@@ -43,9 +49,11 @@ std::string tame(const std::string& line) {
   std::string token;
   words >> token;
   if (token == "setoption") {
-    std::string l = lower(line);
-    for (const char* skipped : {"debug", "syzygypath", "threads", "hash"})
-      if (l.find(skipped) != std::string::npos) return std::string();
+    std::string word, name;
+    words >> word;  // "name"
+    while (words >> word && word != "value") name += (name.empty() ? "" : " ") + lower(word);
+    for (const char* skipped : Untamed)
+      if (name == skipped) return std::string();
     return line;
   }
   if (token != "go" && token != "g") return line;
@@ -55,8 +63,8 @@ std::string tame(const std::string& line) {
     if (word != "perft") continue;
     std::string depth;
     if (!(words >> depth)) break;
-    int d = std::atoi(depth.c_str());
-    out += " " + std::to_string(std::min(d, MaxPerftDepth));
+    long d = std::strtol(depth.c_str(), nullptr, 10);
+    out += " " + std::to_string(std::min<long>(d, MaxPerftDepth));
   }
   return out;
 }
