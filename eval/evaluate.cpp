@@ -333,7 +333,8 @@ Score king_safety(EvalContext& ctx) {
             873 * !pos.count(Them, Queen) - 6 * score_mg(score) / 8 +
             score_mg(ctx.mobility[Them] - ctx.mobility[Us]) - 25 +
             5 * flank_attacks * flank_attacks / 16;
-  if (danger > 0) score -= pack_score(danger * danger / 4096, danger / 16);
+  // Squared in 64 bits: crowded artificial positions can push danger past 46340.
+  if (danger > 0) score -= pack_score(int(int64_t(danger) * danger / 4096), danger / 16);
 
   if (!(pos.pieces(Pawn) & KingFlank[file_of(k)])) score -= PawnlessFlank;
   score -= FlankAttacks * flank_attacks;

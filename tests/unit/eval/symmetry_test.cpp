@@ -26,6 +26,8 @@ const StartCase Starts[] = {
     {"4k3/8/8/8/8/8/4P3/4K3 w - - 0 1", false},
     {"4k3/pp4pp/8/8/8/8/PP3PPP/4K3 w - - 0 1", false},
     {"4k3/8/8/8/8/8/8/4KBN1 w - - 0 1", false},
+    // Crowded artificial armies: king danger and mobility at their extremes.
+    {"rnbqkbnr/qqqqqqqq/8/8/8/8/QQQQQQQQ/RNBQKBNR w KQkq - 0 1", false},
 };
 
 struct Sample {
