@@ -4,6 +4,8 @@
 
 #include "board/bitboard.h"
 #include "board/position.h"
+#include "eval/kpk_bitbase.h"
+#include "eval/pawns.h"
 #include "eval/piece_values.h"
 #include "search/search_tables.h"
 #include "search/thread_pool.h"
@@ -25,9 +27,9 @@ void initialise_engine() {
   init_piece_square_tables();
   init_bitboards();
   init_keys();
-  // The KPK bitbase is built here once the endgame evaluators exist.
+  init_kpk_bitbase();
   init_search_tables();
-  // The pawn bonus tables are built here once the pawn evaluation exists.
+  init_pawn_tables();
   set_thread_count(static_cast<uint64_t>(option_value("Threads")));
   // Book 1 ("Book1File") and then book 2 ("Book2File") open here once the
   // book readers exist.
