@@ -343,10 +343,22 @@ Score king_safety(EvalContext& ctx) {
   return score;
 }
 
+// Threat values of the enemy pieces in b, with the rank bonus for non-pawns.
+template <Color Them>
+Score threats_on(const Position& pos, Bitboard b, const Score (&by_type)[7]) {
+  Score score = 0;
+  while (b) {
+    const Square s = pop_lsb(b);
+    const PieceType t = type_of(pos.piece_on(s));
+    score += by_type[t];
+    if (t != Pawn) score += ThreatByRank * relative_rank_of(Them, s);
+  }
+  return score;
+}
+
 template <bool Trace, Color Us>
 Score threats(const EvalContext& ctx) {
   constexpr Color Them = Us ^ 1;
-  constexpr int Up = Us == White ? North : South;
   const Position& pos = ctx.pos;
   const Bitboard(&ours)[8] = ctx.attacked_by[Us];
   const Bitboard(&theirs)[8] = ctx.attacked_by[Them];
@@ -360,18 +372,9 @@ Score threats(const EvalContext& ctx) {
 
   // Attacks on defended or weak enemies, by the attacker's kind.
   if (defended | weak) {
-    for (Bitboard b = (defended | weak) & (ours[Knight] | ours[Bishop]); b;) {
-      const Square s = pop_lsb(b);
-      const PieceType t = type_of(pos.piece_on(s));
-      score += ThreatByMinor[t];
-      if (t != Pawn) score += ThreatByRank * relative_rank_of(Them, s);
-    }
-    for (Bitboard b = weak & ours[Rook]; b;) {
-      const Square s = pop_lsb(b);
-      const PieceType t = type_of(pos.piece_on(s));
-      score += ThreatByRook[t];
-      if (t != Pawn) score += ThreatByRank * relative_rank_of(Them, s);
-    }
+    score +=
+        threats_on<Them>(pos, (defended | weak) & (ours[Knight] | ours[Bishop]), ThreatByMinor);
+    score += threats_on<Them>(pos, weak & ours[Rook], ThreatByRook);
     if (weak & ours[King]) score += ThreatByKing;
     score += Hanging *
              popcount(weak & (~theirs[AllPieces] | (non_pawn_enemies & ctx.attacked_twice[Us])));
@@ -402,7 +405,6 @@ Score threats(const EvalContext& ctx) {
                              (ours[Rook] & rook_attacks(q, pos.pieces()));
     score += SliderOnQueen * popcount(sliders & safe & ctx.attacked_twice[Us]);
   }
-  (void)Up;
 
   if (Trace) EvalTrace[TermThreats][Us] = score;
   return score;
