@@ -141,10 +141,9 @@ EvalCaches& caches_of(const Position& pos) {
   return *own;
 }
 
-// optimism[c] is the packed bonus of colour c; the evaluation is from white.
 Score optimism_of(const Position& pos) {
   const Thread* t = pos.owner_thread();
-  return t ? t->optimism[White] - t->optimism[Black] : 0;
+  return t ? t->optimism : 0;
 }
 
 // Attack maps of pawns and king, the king ring and the mobility area.
@@ -608,7 +607,7 @@ TraceSummary last_trace_summary() { return LastTrace; }
 std::string trace_evaluation(const Position& pos) {
   for (auto& row : EvalTrace) row[White] = row[Black] = 0;
   LastTrace = {0, 0, ScaleNone};
-  if (Thread* t = pos.owner_thread()) t->optimism[White] = t->optimism[Black] = 0;
+  if (Thread* t = pos.owner_thread()) t->optimism = 0;
 
   Value v = evaluate_position<true>(pos);
   v = pos.side_to_move() == White ? v : -v;

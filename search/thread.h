@@ -17,7 +17,8 @@ struct Thread {
   size_t index;
   std::atomic<uint64_t> nodes{0};
   std::atomic<uint64_t> tb_hits{0};
-  // Contempt-like bias of the evaluation, per colour, set by the search.
-  Value optimism[2] = {0, 0};
+  // Packed bonus added to every evaluation of this thread, from white's
+  // point of view; the search sets it to favour the root side to move.
+  Score optimism = 0;
   EvalCaches eval_caches;
 };

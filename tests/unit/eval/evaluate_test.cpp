@@ -18,10 +18,9 @@ double trace_total(const std::string& text) {
 TEST_F(EvalTest, StartPositionGivesTempoPlusOptimism) {
   TestPosition t(StartFen);
   EXPECT_EQ(evaluate(t.pos), 28);
-  t.thread->optimism[White] = pack_score(50, 25);
+  t.thread->optimism = pack_score(50, 25);
   EXPECT_EQ(evaluate(t.pos), 50 + 28);
-  t.thread->optimism[White] = 0;
-  t.thread->optimism[Black] = pack_score(50, 25);  // favouring black
+  t.thread->optimism = -pack_score(50, 25);  // favouring black
   EXPECT_EQ(evaluate(t.pos), -50 + 28);
 
   TestPosition black(std::string(StartFen).replace(std::string(StartFen).find(" w "), 3, " b "));
@@ -88,9 +87,9 @@ TEST_F(EvalTest, EndGameScalingByBishopsAndPawns) {
 
 TEST_F(EvalTest, TraceTableLayout) {
   TestPosition t(StartFen);
-  t.thread->optimism[White] = pack_score(40, 20);
+  t.thread->optimism = pack_score(40, 20);
   const std::string text = trace_evaluation(t.pos);
-  EXPECT_EQ(t.thread->optimism[White], 0);  // the table shows the plain evaluation
+  EXPECT_EQ(t.thread->optimism, 0);  // the table shows the plain evaluation
 
   std::istringstream in(text);
   std::string line;
