@@ -64,7 +64,7 @@ void Position::make_move(Move m, PositionState& ns, bool gives_check) {
     lift_piece(captured, capsq);
     k ^= PieceSquareKeys[captured][capsq];
     ns.material_key ^= PieceSquareKeys[captured][piece_counts[captured]];
-    // Material-cache prefetch for the new material key goes here.
+    if (owner_thread_) owner_thread_->eval_caches.prefetch_material_entry(ns.material_key);
     ns.halfmove_clock = 0;
   }
 
@@ -98,7 +98,7 @@ void Position::make_move(Move m, PositionState& ns, bool gives_check) {
       ns.piece_material[us] += PieceValueTable[MiddleGame][promo];
     }
     ns.pawn_key ^= PieceSquareKeys[pc][from] ^ PieceSquareKeys[pc][to];
-    // Pawn-cache prefetch (both lines of the entry) for the new pawn key goes here.
+    if (owner_thread_) owner_thread_->eval_caches.prefetch_pawn_entry(ns.pawn_key);
     ns.halfmove_clock = 0;
   }
 

@@ -13,21 +13,11 @@ struct EvalCaches {
 
   // Warm the slots a move will need, so the evaluation finds them in cache.
   void prefetch_pawn_entry(Key pawn_key) const {
-    __builtin_prefetch(&pawn_cache[pawn_key & (PawnCacheSize - 1)]);
+    const char* entry = reinterpret_cast<const char*>(&pawn_cache[pawn_key & (PawnCacheSize - 1)]);
+    __builtin_prefetch(entry);
+    __builtin_prefetch(entry + 64);  // an entry spans two cache lines
   }
   void prefetch_material_entry(Key material_key) const {
     __builtin_prefetch(&material_cache[material_key & (MaterialCacheSize - 1)]);
   }
 };
-
-// Helpers for make_move, which knows the thread but not the cache layout.
-// The Thread type is completed by search/thread.h; these are templates so that
-// this header needs only its forward declaration.
-template <typename ThreadT>
-inline void prefetch_pawn_entry(const ThreadT* thread, Key pawn_key) {
-  if (thread) thread->eval_caches.prefetch_pawn_entry(pawn_key);
-}
-template <typename ThreadT>
-inline void prefetch_material_entry(const ThreadT* thread, Key material_key) {
-  if (thread) thread->eval_caches.prefetch_material_entry(material_key);
-}
