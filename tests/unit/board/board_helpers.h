@@ -111,7 +111,16 @@ struct PoolEntry {
 inline const std::vector<PoolEntry>& position_pool() {
   static std::vector<PoolEntry> pool = [] {
     std::vector<PoolEntry> out;
-    std::vector<PoolEntry> seeds = {{StartFen, false}};
+    // Built-in seeds keep the pool varied when the suites are not at hand.
+    std::vector<PoolEntry> seeds = {
+        {StartFen, false},
+        {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", false},
+        {"8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1", false},
+        {"r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1", false},
+        {"rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ - 1 8", false},
+        {"r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10", false},
+        {"bqnb1rkr/pp3ppp/3ppn2/2p5/5P2/P2P4/NPP1P1PP/BQ1BNRKR w HFhf - 2 9", true},
+    };
     for (bool c960 : {false, true})
       for (const PerftCase& c :
            read_perft_suite(c960 ? "chess960-sample.perft" : "tricky.perft", c960))

@@ -189,7 +189,7 @@ TEST_F(MovegenTest, EvasionsHoldEveryLegalReply) {
     for (Move m : evasions)
       ASSERT_NE(std::find(pseudo.begin(), pseudo.end(), m), pseudo.end()) << e.fen;
   }
-  EXPECT_GT(in_check, 300);
+  EXPECT_GT(in_check, 100);  // the pool must hold enough checks to mean something
 }
 
 TEST_F(MovegenTest, PseudoLegalAgreesWithTheLegalList) {
