@@ -74,7 +74,9 @@ TEST_F(EvalTest, EvaluationIsColourSymmetric) {
     const TraceSummary sb = last_trace_summary();
     EXPECT_EQ(sa.total, -sb.total) << s.fen;
     // With a drawn end-game half the strong side is arbitrary and unused.
-    if (score_eg(sa.total) != 0) EXPECT_EQ(sa.scale_factor, sb.scale_factor) << s.fen;
+    if (score_eg(sa.total) != 0) {
+      EXPECT_EQ(sa.scale_factor, sb.scale_factor) << s.fen;
+    }
     const std::string tag = "Total evaluation: ";
     const double wa = std::stod(ta.substr(ta.find(tag) + tag.size()));
     const double wb = std::stod(tb.substr(tb.find(tag) + tag.size()));

@@ -87,7 +87,9 @@ TEST_F(TBProbe, HandKnownPositions) {
     } else {
       EXPECT_EQ(r.dtz == 0, c.wdl == 0);
     }
-    if (c.dtz || c.wdl == 0) EXPECT_EQ(r.dtz_state == ProbeFailed, false);
+    if (c.dtz || c.wdl == 0) {
+      EXPECT_EQ(r.dtz_state == ProbeFailed, false);
+    }
     EXPECT_EQ(p.pos.fen(), TBPosition(c.fen).pos.fen()) << "probe changed the position";
   }
 }
@@ -130,8 +132,12 @@ void expect_consistent(Position& pos, const std::string& fen, Tally& tally) {
   ASSERT_NE(r.wdl_state, ProbeFailed);
   ASSERT_NE(r.dtz_state, ProbeFailed);
   EXPECT_EQ((r.dtz > 0) - (r.dtz < 0), (r.wdl > 0) - (r.wdl < 0)) << "dtz " << r.dtz;
-  if (r.wdl == 1 || r.wdl == -1) EXPECT_GT(std::abs(r.dtz), 100);
-  if (r.wdl == 2 || r.wdl == -2) EXPECT_LE(std::abs(r.dtz), 101);
+  if (r.wdl == 1 || r.wdl == -1) {
+    EXPECT_GT(std::abs(r.dtz), 100);
+  }
+  if (r.wdl == 2 || r.wdl == -2) {
+    EXPECT_LE(std::abs(r.dtz), 101);
+  }
 
   Expectation e;
   int moves = 0;
@@ -155,7 +161,9 @@ void expect_consistent(Position& pos, const std::string& fen, Tally& tally) {
     return;
   }
   EXPECT_EQ((r.wdl > 0) - (r.wdl < 0), e.best_sign);
-  if (r.wdl == 2) EXPECT_TRUE(e.win_by_2);
+  if (r.wdl == 2) {
+    EXPECT_TRUE(e.win_by_2);
+  }
   if (r.wdl > 0) {
     EXPECT_NEAR(r.dtz, e.best_win_dtz, 1);
     tally.exact += r.dtz == e.best_win_dtz;
