@@ -67,23 +67,30 @@ void find_magics(Bitboard table[], MagicEntry entries[], const int directions[4]
     } while (b);
     next_block += size;
 
+    // The search works on local copies: stores into the attack table could
+    // otherwise alias the entry and force a reload of every field per pair.
+    const Bitboard mask = e.mask;
+    const unsigned shift = e.shift;
+    Bitboard* const attacks = e.attacks;
+    uint64_t magic = 0;
     PseudoRandom rng(MagicSeeds[rank_of(s)]);
     for (int i = 0; i < size;) {
-      for (e.magic = 0; popcount((e.mask * e.magic) >> 56) < 6;) e.magic = rng.sparse_output();
+      for (magic = 0; popcount((mask * magic) >> 56) < 6;) magic = rng.sparse_output();
 
       // A slot written earlier in this attempt must agree; older slots are
       // stale and simply overwritten, so nothing needs clearing.
       ++attempt;
       for (i = 0; i < size; ++i) {
-        unsigned idx = e.index(Occupancy[i]);
+        unsigned idx = static_cast<unsigned>((Occupancy[i] * magic) >> shift);
         if (AttemptOf[idx] < attempt) {
           AttemptOf[idx] = attempt;
-          e.attacks[idx] = Reference[i];
-        } else if (e.attacks[idx] != Reference[i]) {
+          attacks[idx] = Reference[i];
+        } else if (attacks[idx] != Reference[i]) {
           break;
         }
       }
     }
+    e.magic = magic;
   }
 }
 
