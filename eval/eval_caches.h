@@ -6,9 +6,12 @@
 #include "eval/material.h"
 #include "eval/pawns.h"
 
+// The tables carry no initialisers: a set lives in zero-filled storage (a
+// Thread's, or a value-initialised one), and initialisers would make every
+// construction write all 2.4 MB.
 struct EvalCaches {
-  PawnCacheEntry pawn_cache[PawnCacheSize] = {};
-  MaterialCacheEntry material_cache[MaterialCacheSize] = {};
+  PawnCacheEntry pawn_cache[PawnCacheSize];
+  MaterialCacheEntry material_cache[MaterialCacheSize];
   EndgameRegistry endgames;
 
   // Warm the slots a move will need, so the evaluation finds them in cache.

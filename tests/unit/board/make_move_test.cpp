@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "board_helpers.h"
 #include "search/thread.h"
 #include "uci/notation.h"
@@ -165,7 +167,8 @@ TEST_F(MakeMoveTest, NullMoveFlipsSideAndDropsEnPassant) {
 }
 
 TEST_F(MakeMoveTest, OwnerThreadCountsNodes) {
-  Thread thread;
+  auto owner = std::make_unique<Thread>();
+  Thread& thread = *owner;
   Position pos;
   PositionState root, next;
   ASSERT_TRUE(pos.set_from_fen(StartFen, false, &root, &thread));
