@@ -26,7 +26,7 @@ test-sanitize:
 	cmake --build $(SANITIZE) -j $(JOBS) --target unit_tests
 	ctest --test-dir $(SANITIZE) --output-on-failure -j $(JOBS) -L unit
 
-# Fuzz targets need clang: make fuzz, then e.g. build/fuzz/fuzz_uci -max_total_time=600
+# Fuzz targets need clang: make fuzz, then e.g. build/fuzz/fuzz/fuzz_uci -max_total_time=600
 fuzz:
 	CXX=clang++ cmake -S . -B $(FUZZ) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DTOLMARIN_FUZZ=ON
 	cmake --build $(FUZZ) -j $(JOBS)
