@@ -11,6 +11,7 @@
 #include "eval/evaluate.h"
 #include "eval/piece_values.h"
 #include "search/thread.h"
+#include "uci/startup.h"
 
 namespace {
 
@@ -39,11 +40,7 @@ const char* const Fens[] = {
 
 int main() {
   set_default_piece_values();
-  init_piece_square_tables();
-  init_bitboards();
-  init_keys();
-  init_kpk_bitbase();
-  init_pawn_tables();
+  init_tables();
 
   auto thread = std::make_unique<Thread>();
   constexpr int Count = sizeof(Fens) / sizeof(Fens[0]);

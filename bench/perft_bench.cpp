@@ -16,6 +16,7 @@ double ms_since(std::chrono::steady_clock::time_point start) {
 }  // namespace
 
 int main() {
+  set_default_piece_values();
   init_piece_square_tables();
   auto start = std::chrono::steady_clock::now();
   init_bitboards();

@@ -9,6 +9,7 @@
 #include "board/position.h"
 #include "eval/piece_values.h"
 #include "syzygy/tbprobe.h"
+#include "uci/startup.h"
 
 namespace {
 
@@ -38,9 +39,7 @@ int main() {
     return 0;
   }
   set_default_piece_values();
-  init_piece_square_tables();
-  init_bitboards();
-  init_keys();
+  init_tables();
   tb_init(dir);
 
   const int count = sizeof(Fens) / sizeof(Fens[0]);

@@ -2,21 +2,11 @@
 
 #include "uci/options.h"
 
-// The settings start at their option defaults so that code running before the
-// option registry (unit tests, tools) sees sensible values.
-int PawnValueMg = 128, PawnValueEg = 213;
-int KnightValueMg = 782, KnightValueEg = 865;
-int BishopValueMg = 830, BishopValueEg = 918;
-int RookValueMg = 1289, RookValueEg = 1378;
-int QueenValueMg = 2529, QueenValueEg = 2687;
+// Zero until the option registry (or set_default_piece_values) fills them.
+int PawnValueMg, PawnValueEg, KnightValueMg, KnightValueEg, BishopValueMg, BishopValueEg,
+    RookValueMg, RookValueEg, QueenValueMg, QueenValueEg;
 
-// clang-format off
-Value PieceValueTable[2][16] = {
-  { 0, 128, 782, 830, 1289, 2529, 0, 0, 0, 128, 782, 830, 1289, 2529, 0, 0 },
-  { 0, 213, 865, 918, 1378, 2687, 0, 0, 0, 213, 865, 918, 1378, 2687, 0, 0 },
-};
-// clang-format on
-
+Value PieceValueTable[2][16];
 Score PieceSquareTable[16][64];
 
 namespace {

@@ -17,6 +17,7 @@
 #include "board/position.h"
 #include "eval/piece_values.h"
 #include "syzygy/tbprobe.h"
+#include "uci/startup.h"
 
 namespace {
 
@@ -82,9 +83,7 @@ std::string damaged_file(const std::string& real, int mode, const uint8_t* data,
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   set_default_piece_values();
-  init_piece_square_tables();
-  init_bitboards();
-  init_keys();
+  init_tables();
   std::cout.rdbuf(&null_buffer);
   std::cerr.rdbuf(&null_buffer);
   scratch = (std::filesystem::temp_directory_path() /

@@ -21,15 +21,19 @@ void print_startup_banner() {
   std::cout << processor_line() << std::endl;
 }
 
-void initialise_engine() {
-  init_options();  // also sets the piece values
-  Tune::register_entries();
+void init_tables() {
   init_piece_square_tables();
   init_bitboards();
   init_keys();
   init_kpk_bitbase();
   init_search_tables();
   init_pawn_tables();
+}
+
+void initialise_engine() {
+  init_options();  // also sets the piece values
+  Tune::register_entries();
+  init_tables();
   set_thread_count(static_cast<uint64_t>(option_value("Threads")));
   // Book 1 ("Book1File") and then book 2 ("Book2File") open here once the
   // book readers exist.

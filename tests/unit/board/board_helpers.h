@@ -13,12 +13,12 @@
 #include "board/movegen.h"
 #include "board/position.h"
 #include "eval/piece_values.h"
+#include "uci/startup.h"
 
 inline void init_board_tables() {
   static bool done = [] {
-    init_piece_square_tables();
-    init_bitboards();
-    init_keys();
+    set_default_piece_values();
+    init_tables();
     return true;
   }();
   (void)done;

@@ -50,6 +50,7 @@ TEST(Notation, MovesFromText) {
 }
 
 TEST(Notation, Scores) {
+  init_board_tables();
   ASSERT_EQ(PawnValueEg, 213);
   struct Case {
     Value v;

@@ -14,15 +14,12 @@
 #include "eval/pawns.h"
 #include "eval/piece_values.h"
 #include "search/thread.h"
+#include "uci/startup.h"
 
 inline void ensure_eval_tables() {
   static const bool ready = [] {
     set_default_piece_values();
-    init_piece_square_tables();
-    init_bitboards();
-    init_keys();
-    init_kpk_bitbase();
-    init_pawn_tables();
+    init_tables();
     return true;
   }();
   (void)ready;

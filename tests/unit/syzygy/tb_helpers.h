@@ -15,13 +15,12 @@
 #include "board/position.h"
 #include "eval/piece_values.h"
 #include "syzygy/tbprobe.h"
+#include "uci/startup.h"
 
 inline void init_tb_test_tables() {
   static bool done = [] {
     set_default_piece_values();
-    init_piece_square_tables();
-    init_bitboards();
-    init_keys();
+    init_tables();
     return true;
   }();
   (void)done;
