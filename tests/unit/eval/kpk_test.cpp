@@ -1,5 +1,6 @@
 #include <filesystem>
 
+#include "../board_text.h"
 #include "eval_test_setup.h"
 #include "syzygy/tbprobe.h"
 
@@ -39,24 +40,9 @@ TEST_F(EvalTest, KpkQueryRejectsSquaresOutsideTheFrame) {
 }
 
 std::string kpk_fen(Square wk, Square wp, Square bk, Color stm) {
-  std::string fen;
-  for (int r = 7; r >= 0; --r) {
-    int empty = 0;
-    for (int f = 0; f < 8; ++f) {
-      const Square s = make_square(f, r);
-      const char c = s == wk ? 'K' : s == wp ? 'P' : s == bk ? 'k' : 0;
-      if (!c) {
-        ++empty;
-        continue;
-      }
-      if (empty) fen += char('0' + empty);
-      empty = 0;
-      fen += c;
-    }
-    if (empty) fen += char('0' + empty);
-    if (r) fen += '/';
-  }
-  return fen + (stm == White ? " w - - 0 1" : " b - - 0 1");
+  char board[64] = {};
+  board[wk] = 'K', board[wp] = 'P', board[bk] = 'k';
+  return board_fen(board, stm);
 }
 
 // Every legal king-and-pawn position (pawn on files a-d) against the KPvK

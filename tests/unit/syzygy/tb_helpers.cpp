@@ -1,28 +1,10 @@
 #include "tb_helpers.h"
 
+#include "../board_text.h"
+
 namespace {
 
 char piece_letter(char upper, bool white) { return white ? upper : char(upper - 'A' + 'a'); }
-
-std::string board_fen(const char board[64], Color stm, const std::string& ep) {
-  std::string fen;
-  for (int r = 7; r >= 0; --r) {
-    int gap = 0;
-    for (int f = 0; f < 8; ++f) {
-      char c = board[r * 8 + f];
-      if (!c) {
-        ++gap;
-        continue;
-      }
-      if (gap) fen += char('0' + gap);
-      gap = 0;
-      fen += c;
-    }
-    if (gap) fen += char('0' + gap);
-    if (r) fen += '/';
-  }
-  return fen + (stm == White ? " w - " : " b - ") + ep + " 0 1";
-}
 
 // An en-passant square for a pawn of the side not to move that may just
 // have made a double step and can be taken, or "-".
