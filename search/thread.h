@@ -1,34 +1,77 @@
-// A search thread's own data. Every thread owns its evaluation caches and
-// counters; the only writes other threads see are the atomic counters.
+// A search thread and its own data. Every thread owns its root position, root
+// moves, history tables, evaluation caches and counters; the only values other
+// threads read while it runs are the two counters.
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <new>
 
+#include "board/history.h"
+#include "board/position.h"
 #include "board/types.h"
 #include "eval/eval_caches.h"
 #include "platform/memory.h"
+#include "platform/native_thread.h"
+#include "search/search_types.h"
 
 // Threads are always made with new: their storage comes zero-filled from the
-// system, which is what the caches expect, and a thread that never evaluates
-// never touches (or pays for) the pages of its caches.
+// system, which is what the caches and histories expect, and a thread that
+// never evaluates never touches (or pays for) the pages of its caches.
 struct Thread {
-  explicit Thread(size_t idx = 0) : index(idx) {}
+  explicit Thread(size_t idx = 0);
+  virtual ~Thread();
   Thread(const Thread&) = delete;
   Thread& operator=(const Thread&) = delete;
 
   static void* operator new(size_t size) { return zeroed_storage(size); }
   static void* operator new(size_t size, std::align_val_t) { return zeroed_storage(size); }
   static void operator delete(void* block, size_t size) { free_pages(block, size); }
-  static void operator delete(void* block, size_t size, std::align_val_t) { free_pages(block, size); }
+  static void operator delete(void* block, size_t size, std::align_val_t) {
+    free_pages(block, size);
+  }
 
+  // Iterative deepening of the root position; runs once per "go".
+  virtual void search();
+  void wake_for_search();
+  void wait_until_idle();
+  void clear_histories();
+  // The parking loop of the native thread.
+  void wait_for_work();
+
+  // The node counter is written only by this thread: a relaxed load and store
+  // instead of a locked add keeps the node path cheap.
+  void count_node() { nodes.store(nodes.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed); }
+
+  std::mutex mutex;
+  std::condition_variable condition;
   size_t index;
+  bool exit = false;
+  bool searching = true;
+  NativeThread native;
+
+  size_t pv_index = 0;
+  size_t pv_last = 0;
+  int sel_depth = 0;
+  int nmp_ply = 0;
+  int nmp_color = 0;
   std::atomic<uint64_t> nodes{0};
   std::atomic<uint64_t> tb_hits{0};
+  Position root_pos;
+  RootMoves root_moves;
+  Depth root_depth = 0;
+  Depth completed_depth = 0;
+
+  CounterMoveTable counter_moves;
+  QuietHistory quiet_history;
+  CaptureHistory capture_history;
+  MovePairHistory continuation_history;
+
   // Packed bonus added to every evaluation of this thread, from white's
   // point of view; the search sets it to favour the root side to move.
   Score optimism = 0;
@@ -40,4 +83,16 @@ struct Thread {
     std::fprintf(stderr, "Failed to allocate %zu bytes for a search thread\n", size);
     std::exit(1);
   }
+};
+
+struct MainThread : Thread {
+  explicit MainThread(size_t idx = 0) : Thread(idx) {}
+  void search() override;
+
+  double best_move_changes = 0;
+  double previous_time_reduction = 1.0;
+  Value previous_score = InfiniteValue;
+  int poll_countdown = 0;
+  std::atomic<bool> stop_on_ponder_hit{false};
+  std::atomic<bool> ponder{false};
 };
