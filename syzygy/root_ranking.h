@@ -4,7 +4,8 @@
 #include "board/position.h"
 #include "search/search_types.h"
 
-// Each sets tb_rank and tb_score of every root move; false when a probe
-// failed (the ranks are then meaningless).
-bool root_rank_dtz(Position& pos, RootMoves& moves);
-bool root_rank_wdl(Position& pos, RootMoves& moves);
+// Each sets tb_rank and tb_score of the root moves; false when a probe failed
+// (the moves handled so far keep what was written). Both leave the position
+// as they found it.
+bool tb_rank_root_dtz(Position& pos, RootMoves& moves);
+bool tb_rank_root_wdl(Position& pos, RootMoves& moves);
