@@ -23,8 +23,13 @@
 // Threads are always made with new: their storage comes zero-filled from the
 // system, which is what the caches and histories expect, and a thread that
 // never evaluates never touches (or pays for) the pages of its caches.
+// Tag of a thread object that only owns caches and histories (the command
+// loop's position evaluates with them) and never starts a native thread.
+struct CacheOwnerOnly {};
+
 struct Thread {
   explicit Thread(size_t idx = 0);
+  Thread(size_t idx, CacheOwnerOnly);
   virtual ~Thread();
   Thread(const Thread&) = delete;
   Thread& operator=(const Thread&) = delete;
@@ -46,7 +51,9 @@ struct Thread {
 
   // The node counter is written only by this thread: a relaxed load and store
   // instead of a locked add keeps the node path cheap.
-  void count_node() { nodes.store(nodes.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed); }
+  void count_node() {
+    nodes.store(nodes.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+  }
 
   std::mutex mutex;
   std::condition_variable condition;

@@ -73,7 +73,7 @@ void handle_position(Position& pos, std::istringstream& words, StateListPtr& sta
   bool chess960 = option_value("UCI_Chess960") != 0;
   StateListPtr fresh = std::make_unique<StateList>(1);
   Position next;
-  if (!next.set_from_fen(fen, chess960, &fresh->back(), main_thread())) {
+  if (!next.set_from_fen(fen, chess960, &fresh->back(), pos.owner_thread())) {
     sync_println("info string Invalid FEN: " + fen_error(fen, chess960));
     return;
   }
@@ -124,7 +124,9 @@ void handle_go(Position& pos, std::istringstream& words, StateListPtr& states) {
 }
 
 void start_command_loop(CommandLoop& loop) {
-  loop.loop_thread = std::make_unique<Thread>(0);
+  // The loop position evaluates with caches of its own: sharing the main
+  // thread's would race with a search in progress ("eval" during "go").
+  loop.loop_thread = std::make_unique<Thread>(0, CacheOwnerOnly{});
   loop.states = std::make_unique<StateList>(1);
   loop.position.set_from_fen(StartFen, false, &loop.states->back(), loop.loop_thread.get());
 }

@@ -15,7 +15,7 @@
 constexpr size_t MaxCommandLength = 1 << 20;
 
 // What the commands act on: the position and the records behind it, and the
-// loop's own thread, owner of the position until the first "position".
+// loop's own cache owner (a thread object without a native thread).
 struct CommandLoop {
   std::unique_ptr<Thread> loop_thread;
   Position position;

@@ -91,8 +91,10 @@ class CommandLoop(unittest.TestCase):
         self.assertEqual(engine.answers(["g perft 4"])[-2], "Nodes searched: 197281")
 
     def test_plain_go_ends_with_bestmove(self):
+        # "isready" is answered at once, so it may come before or after the
+        # search's own lines.
         lines = engine.answers(["go depth 1", "isready"])
-        self.assertEqual(lines[-1], "readyok")
+        self.assertIn("readyok", lines)
         self.assertTrue(any(re.fullmatch(r"bestmove \S+( ponder \S+)?", l) for l in lines))
         mate = "rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq - 1 3"
         lines = engine.answers([f"position fen {mate}", "go movetime 10", "isready"])

@@ -1,0 +1,68 @@
+#include "search/thread.h"
+
+#include <cstring>
+
+#include "search/thread_binding.h"
+#include "uci/options.h"
+
+namespace {
+
+void run_wait_for_work(void* thread) { static_cast<Thread*>(thread)->wait_for_work(); }
+
+}  // namespace
+
+Thread::Thread(size_t idx) : index(idx) {
+  if (!start_native_thread(native, run_wait_for_work, this)) {
+    std::fprintf(stderr, "Failed to start search thread %zu\n", idx);
+    std::exit(1);
+  }
+  // The caches come zero-filled with the storage; the endgame registry is
+  // built by the first evaluation on this thread.
+  wait_until_idle();
+}
+
+Thread::Thread(size_t idx, CacheOwnerOnly) : index(idx), searching(false) {}
+
+Thread::~Thread() {
+  if (!native.started) return;
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    exit = true;
+  }
+  wake_for_search();
+  join_native_thread(native);
+}
+
+void Thread::wait_for_work() {
+  if (option_value("Threads") > 8) bind_search_thread(index);
+  for (;;) {
+    std::unique_lock<std::mutex> lock(mutex);
+    searching = false;
+    condition.notify_all();
+    condition.wait(lock, [this] { return searching; });
+    if (exit) return;
+    lock.unlock();
+    search();
+  }
+}
+
+void Thread::wake_for_search() {
+  std::lock_guard<std::mutex> lock(mutex);
+  searching = true;
+  condition.notify_all();
+}
+
+void Thread::wait_until_idle() {
+  std::unique_lock<std::mutex> lock(mutex);
+  condition.wait(lock, [this] { return !searching; });
+}
+
+void Thread::clear_histories() {
+  std::memset(counter_moves, 0, sizeof(counter_moves));
+  std::memset(quiet_history, 0, sizeof(quiet_history));
+  std::memset(capture_history, 0, sizeof(capture_history));
+  std::memset(continuation_history, 0, sizeof(continuation_history));
+  // Every stack entry points here before a move is made, so a lookup
+  // through an empty ply reads -1.
+  std::memset(continuation_history[NoPiece][0], 0xFF, sizeof(PieceSquareHistory));
+}
