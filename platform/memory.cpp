@@ -2,6 +2,18 @@
 
 #include <sys/mman.h>
 
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr size_t HugePageSize = size_t(2) << 20;
+
+size_t huge_page_multiple(size_t size) { return (size + HugePageSize - 1) & ~(HugePageSize - 1); }
+
+}  // namespace
+
 void* allocate_zeroed_pages(size_t size) {
   if (size == 0) return nullptr;
   void* block = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -10,4 +22,41 @@ void* allocate_zeroed_pages(size_t size) {
 
 void free_pages(void* block, size_t size) {
   if (block) munmap(block, size);
+}
+
+bool large_pages_available() {
+  // "always [madvise] never": the bracketed word is the mode in force; a
+  // kernel without the file has no transparent huge pages.
+  std::FILE* file = std::fopen("/sys/kernel/mm/transparent_hugepage/enabled", "r");
+  if (!file) return false;
+  char text[128] = {};
+  size_t n = std::fread(text, 1, sizeof text - 1, file);
+  std::fclose(file);
+  text[n] = '\0';
+  return std::strstr(text, "[always]") || std::strstr(text, "[madvise]");
+}
+
+void* allocate_large_pages(size_t size) {
+  if (size == 0 || size > SIZE_MAX - 2 * HugePageSize) return nullptr;
+  size_t length = huge_page_multiple(size);
+  // Over-reserve by one huge page, then trim both ends to the aligned part.
+  size_t reserved = length + HugePageSize;
+  void* raw = mmap(nullptr, reserved, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (raw == MAP_FAILED) return nullptr;
+  uintptr_t start = reinterpret_cast<uintptr_t>(raw);
+  uintptr_t aligned = (start + HugePageSize - 1) & ~uintptr_t(HugePageSize - 1);
+  size_t head = aligned - start;
+  size_t tail = reserved - head - length;
+  if (head) munmap(raw, head);
+  if (tail) munmap(reinterpret_cast<void*>(aligned + length), tail);
+  void* block = reinterpret_cast<void*>(aligned);
+  if (madvise(block, length, MADV_HUGEPAGE) != 0) {
+    munmap(block, length);
+    return nullptr;
+  }
+  return block;
+}
+
+void free_large_pages(void* block, size_t size) {
+  if (block) munmap(block, huge_page_multiple(size));
 }

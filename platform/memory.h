@@ -8,3 +8,12 @@
 // Page-aligned, zero-filled; null when the system refuses.
 void* allocate_zeroed_pages(size_t size);
 void free_pages(void* block, size_t size);
+
+// Large pages for the transposition table. Here they are transparent huge
+// pages: there is no privilege to ask for, only whether the system offers
+// them at all (asked from the system on every call; callers remember it).
+bool large_pages_available();
+// Zero-filled, 2 MiB-aligned and advised to live in huge pages; null when the
+// system refuses. Release with free_large_pages and the same size.
+void* allocate_large_pages(size_t size);
+void free_large_pages(void* block, size_t size);

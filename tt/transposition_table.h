@@ -1,6 +1,14 @@
 // The transposition table shared by every search thread. Entries are read and
 // written without locks: a torn or foreign entry is harmless because every
 // move taken from it is checked before use and only 16 key bits are compared.
+//
+// These races are part of the design. A thread sanitizer reports them (probe,
+// save, the clear workers and a save to file during a search all touch entries
+// other threads are reading); every reader validates what it takes: moves are
+// tested for legality, values and evaluations are hints, and nothing indexes
+// memory with a stored field. Only the table's size, block and pointer are
+// never changed while a search runs: resize, clear and loading wait for the
+// main search thread to be idle first.
 #pragma once
 
 #include <cstddef>
@@ -13,6 +21,9 @@ enum Bound : uint8_t { BoundNone = 0, BoundUpper = 1, BoundLower = 2, BoundExact
 
 // Depth of an entry that holds only a static evaluation; never cuts off.
 constexpr Depth DepthEvalOnly = -6;
+
+// The largest table "Hash" accepts, in MB; hash files beyond it are refused.
+constexpr uint64_t MaxHashMb = 131072;
 
 struct HashEntry {
   uint16_t key_tag;
@@ -33,20 +44,28 @@ struct HashEntry {
   // bound, depth, move, static evaluation.
   void save(Key key, Value value, bool pv, int bound, Depth depth, Move move, Value eval);
 };
-static_assert(sizeof(HashEntry) == 10, "HashEntry is 10 bytes");
 
 struct HashBucket {
   HashEntry entry[3];
   char padding[2];
 };
+
+// The hash file is the raw image of the cluster array, so these positions are
+// the file format as well as the memory layout.
+static_assert(sizeof(HashEntry) == 10, "HashEntry is 10 bytes");
+static_assert(offsetof(HashEntry, key_tag) == 0 && offsetof(HashEntry, stored_move) == 2 &&
+                  offsetof(HashEntry, stored_value) == 4 && offsetof(HashEntry, stored_eval) == 6 &&
+                  offsetof(HashEntry, age_bound) == 8 && offsetof(HashEntry, stored_depth) == 9,
+              "HashEntry fields at their file offsets");
 static_assert(sizeof(HashBucket) == 32, "HashBucket is 32 bytes");
+static_assert(offsetof(HashBucket, padding) == 30, "three entries, then two bytes of padding");
 
 struct TranspositionTable {
   std::string file_name = "hash.hsh";
   uint64_t size_mb = 0;
   bool in_large_pages = false;
   uint64_t cluster_count = 0;
-  HashBucket* table = nullptr;
+  HashBucket* table = nullptr;  // 64-byte aligned: a cluster never straddles a cache line
   void* block = nullptr;
   uint8_t generation_byte = 0;
 
@@ -59,7 +78,9 @@ struct TranspositionTable {
   // Once per search; an infinite search restarts the generations at 8.
   void advance_generation(bool infinite);
   int fill_permille() const;
-  // Size in MB; 0 re-applies the stored size (and the page mode).
+  // Size in MB; 0 re-applies the stored size (and the page mode). A size the
+  // system cannot give keeps the current table (or, before there is one, the
+  // largest halving that can be had).
   void resize(uint64_t mb);
   // Zeroes the table with "Threads" workers.
   void clear();
@@ -67,14 +88,60 @@ struct TranspositionTable {
 
 extern TranspositionTable TT;
 
+inline HashEntry* TranspositionTable::probe(Key key, bool& found) const {
+  HashEntry* const entries = bucket_of(key)->entry;
+  const uint16_t tag = static_cast<uint16_t>(key >> 48);
+
+  // An empty slot or our own key: refresh its generation and hand it out.
+  for (int i = 0; i < 3; ++i) {
+    const uint16_t stored = entries[i].key_tag;
+    if (stored == 0 || stored == tag) {
+      entries[i].age_bound = static_cast<uint8_t>((entries[i].age_bound & 7) | generation_byte);
+      found = stored != 0;
+      return &entries[i];
+    }
+  }
+
+  // All three hold other keys: the victim is the least worth, depth minus
+  // eight per generation of age (modulo 32 generations); ties keep the first.
+  auto worth = [this](const HashEntry& e) {
+    return int(e.stored_depth) - ((263 + int(generation_byte) - int(e.age_bound)) & 0xF8);
+  };
+  HashEntry* victim = &entries[0];
+  for (int i = 1; i < 3; ++i)
+    if (worth(entries[i]) < worth(*victim)) victim = &entries[i];
+  found = false;
+  return victim;
+}
+
+inline void HashEntry::save(Key key, Value value, bool pv, int bound, Depth depth, Move move,
+                            Value eval) {
+  const uint16_t tag = static_cast<uint16_t>(key >> 48);
+
+  // A move-less save of the same position keeps the move it had.
+  if (move != NoMove)
+    stored_move = static_cast<uint16_t>(move);
+  else if (tag != key_tag)
+    stored_move = 0;
+
+  // A clearly shallower bound never overwrites a deeper result of the same key.
+  if (tag == key_tag && bound != BoundExact && depth < stored_depth - 3) return;
+
+  key_tag = tag;
+  stored_value = static_cast<int16_t>(value);
+  stored_eval = static_cast<int16_t>(eval);
+  stored_depth = static_cast<int8_t>(depth);
+  age_bound = static_cast<uint8_t>((int(pv) << 2) | TT.generation_byte | bound);
+}
+
 // Mate scores are stored relative to the node, so they stay true wherever the
 // position is met again.
 inline Value to_stored_value(Value v, int ply) {
   return v >= MateBoundValue ? v + ply : v <= -MateBoundValue ? v - ply : v;
 }
 inline Value from_stored_value(Value v, int ply) {
-  return v == NoValue ? NoValue
-         : v >= MateBoundValue ? v - ply
+  return v == NoValue           ? NoValue
+         : v >= MateBoundValue  ? v - ply
          : v <= -MateBoundValue ? v + ply
                                 : v;
 }

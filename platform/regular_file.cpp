@@ -1,0 +1,122 @@
+#include "platform/regular_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+// The kernel moves at most about 2 GiB per call; stay well below.
+constexpr uint64_t MaxChunk = uint64_t(1) << 30;
+
+std::string system_error() { return std::strerror(errno); }
+
+bool write_all(int fd, const char* data, uint64_t size, std::string& error) {
+  while (size > 0) {
+    size_t chunk = static_cast<size_t>(size < MaxChunk ? size : MaxChunk);
+    ssize_t n = ::write(fd, data, chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      error = n < 0 ? system_error() : "nothing written";
+      return false;
+    }
+    data += n;
+    size -= static_cast<uint64_t>(n);
+  }
+  return true;
+}
+
+// A fresh file beside the target; O_EXCL so that an existing file (or a link
+// planted under the name) is never written through.
+int create_temporary(const std::string& path, std::string& temp, std::string& error) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    temp = path + "." + std::to_string(::getpid()) + "-" + std::to_string(attempt) + ".tmp";
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd >= 0) return fd;
+    if (errno != EEXIST) break;
+  }
+  error = system_error();
+  return -1;
+}
+
+}  // namespace
+
+bool open_regular_file(const std::string& path, InputFile& file, std::string& error) {
+  file = InputFile{};
+  // Non-blocking open: opening a FIFO for reading would otherwise wait for
+  // a writer forever.
+  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    error = system_error();
+    return false;
+  }
+  struct stat info;
+  if (::fstat(fd, &info) != 0) {
+    error = system_error();
+    ::close(fd);
+    return false;
+  }
+  if (!S_ISREG(info.st_mode)) {
+    error = "not a regular file";
+    ::close(fd);
+    return false;
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  file.handle = fd;
+  file.size = info.st_size > 0 ? static_cast<uint64_t>(info.st_size) : 0;
+  return true;
+}
+
+uint64_t read_file(InputFile& file, void* dest, uint64_t size, std::string& error) {
+  char* out = static_cast<char*>(dest);
+  uint64_t done = 0;
+  while (file.handle >= 0 && done < size) {
+    uint64_t left = size - done;
+    size_t chunk = static_cast<size_t>(left < MaxChunk ? left : MaxChunk);
+    ssize_t n = ::read(file.handle, out + done, chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) error = system_error();
+    if (n <= 0) break;
+    done += static_cast<uint64_t>(n);
+  }
+  return done;
+}
+
+void close_file(InputFile& file) {
+  if (file.handle >= 0) ::close(file.handle);
+  file = InputFile{};
+}
+
+bool replace_file(const std::string& path, const void* data, uint64_t size, std::string& error) {
+  if (path.empty()) {
+    error = "no file name";
+    return false;
+  }
+  struct stat info;
+  if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+    error = "not a regular file";
+    return false;
+  }
+  std::string temp;
+  int fd = create_temporary(path, temp, error);
+  if (fd < 0) return false;
+
+  bool ok = write_all(fd, static_cast<const char*>(data), size, error);
+  if (ok && ::fsync(fd) != 0) {
+    error = system_error();
+    ok = false;
+  }
+  if (::close(fd) != 0 && ok) {
+    error = system_error();
+    ok = false;
+  }
+  if (ok && ::rename(temp.c_str(), path.c_str()) != 0) {
+    error = system_error();
+    ok = false;
+  }
+  if (!ok) ::unlink(temp.c_str());
+  return ok;
+}

@@ -1,0 +1,25 @@
+// Reading and safely replacing regular files the engine keeps for the user
+// (the hash file). Anything but a regular file (a FIFO, a device, a folder)
+// is refused, so a name typed by the user can never block the engine.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+struct InputFile {
+  int handle = -1;
+  uint64_t size = 0;
+};
+
+// Opens a regular file for reading and measures it; on failure error says why.
+bool open_regular_file(const std::string& path, InputFile& file, std::string& error);
+// Reads up to size bytes from the current position; returns how many were
+// read. Stops early at the end of the file, or on an error (then error is set).
+uint64_t read_file(InputFile& file, void* dest, uint64_t size, std::string& error);
+void close_file(InputFile& file);
+
+// Writes the bytes to a new file in the same folder and renames it over the
+// path only when every byte reached the disk, so a failure never leaves a
+// half-written file under the name. Refuses a path that names something
+// other than a regular file.
+bool replace_file(const std::string& path, const void* data, uint64_t size, std::string& error);

@@ -1,0 +1,153 @@
+#include "tt/transposition_table.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <vector>
+
+#include "platform/memory.h"
+#include "platform/native_thread.h"
+#include "search/thread_binding.h"
+#include "search/thread_pool.h"
+#include "uci/console.h"
+#include "uci/options.h"
+
+TranspositionTable TT;
+
+namespace {
+
+constexpr uint64_t ClusterSize = sizeof(HashBucket);
+constexpr uint64_t ClustersPerMb = (uint64_t(1) << 20) / ClusterSize;
+// Zeroing memory needs no deep stack.
+constexpr size_t ClearThreadStackSize = size_t(1) << 20;
+
+// Whether the system offers large pages: -1 not asked yet, then 1 or 0. The
+// answer does not change while the engine runs, so it is asked once.
+int large_page_state = -1;
+
+bool large_pages_wanted() {
+  if (option_value("LargePages") == 0) return false;
+  if (large_page_state < 0) large_page_state = large_pages_available() ? 1 : 0;
+  return large_page_state == 1;
+}
+
+struct TableBlock {
+  void* block = nullptr;
+  bool large = false;
+};
+
+// A block of count clusters: large pages when asked for and granted, else
+// ordinary pages. Both come page-aligned and zero-filled from the system.
+TableBlock allocate_block(uint64_t count, uint64_t mb, bool large) {
+  size_t bytes = static_cast<size_t>(count * ClusterSize);
+  if (large) {
+    if (void* block = allocate_large_pages(bytes)) {
+      sync_println("info string Hash LargePages " + std::to_string(bytes >> 20) + " Mb");
+      return {block, true};
+    }
+    std::cerr << "Failed to allocate " << mb
+              << "MB Large Page Memory for transposition table, switching to default" << std::endl;
+  }
+  return {allocate_zeroed_pages(bytes), false};
+}
+
+void release_block(void* block, uint64_t count, bool large) {
+  size_t bytes = static_cast<size_t>(count * ClusterSize);
+  if (large)
+    free_large_pages(block, bytes);
+  else
+    free_pages(block, bytes);
+}
+
+HashBucket* aligned_table(void* block) {
+  uintptr_t address = reinterpret_cast<uintptr_t>(block);
+  return reinterpret_cast<HashBucket*>((address + 63) & ~uintptr_t(63));
+}
+
+struct ClearJob {
+  HashBucket* begin;
+  uint64_t count;
+  uint64_t index;
+  bool bind;
+  NativeThread thread;
+};
+
+void clear_range(void* arg) {
+  ClearJob& job = *static_cast<ClearJob*>(arg);
+  if (job.bind) bind_clear_thread(job.index);
+  std::memset(static_cast<void*>(job.begin), 0, static_cast<size_t>(job.count * ClusterSize));
+}
+
+}  // namespace
+
+void TranspositionTable::advance_generation(bool infinite) {
+  generation_byte = infinite ? 8 : static_cast<uint8_t>(generation_byte + 8);
+}
+
+int TranspositionTable::fill_permille() const {
+  if (!table) return 0;
+  uint64_t clusters = std::min<uint64_t>(333, cluster_count);
+  int count = 0;
+  for (uint64_t i = 0; i < clusters; ++i)
+    for (const HashEntry& e : table[i].entry) count += (e.age_bound & 0xF8) == generation_byte;
+  return count * 1000 / 999;
+}
+
+void TranspositionTable::resize(uint64_t mb) {
+  if (Thread* m = main_thread()) m->wait_until_idle();
+
+  if (mb == 0) mb = size_mb;
+  if (mb == 0) return;
+  mb = std::min(mb, MaxHashMb);
+
+  bool large = large_pages_wanted();
+  uint64_t count = mb * ClustersPerMb;
+  // Same size and same kind of pages: the table and its contents stay.
+  if (count == cluster_count && large == in_large_pages && block) {
+    size_mb = mb;
+    return;
+  }
+
+  // The new block is obtained before the old one goes, so a refusal leaves
+  // the engine with the table it had. Without one yet, halve until a size
+  // can be had rather than end the session.
+  TableBlock fresh = allocate_block(count, mb, large);
+  if (!fresh.block) {
+    std::cerr << "Failed to allocate " << mb << "MB for transposition table." << std::endl;
+    if (block) return;
+    while (!fresh.block && mb > 1) {
+      mb /= 2;
+      count = mb * ClustersPerMb;
+      fresh = allocate_block(count, mb, false);
+    }
+    if (!fresh.block) std::exit(1);
+  }
+
+  if (block) release_block(block, cluster_count, in_large_pages);
+  block = fresh.block;
+  in_large_pages = fresh.large;
+  cluster_count = count;
+  size_mb = mb;
+  table = aligned_table(block);
+  clear();
+}
+
+void TranspositionTable::clear() {
+  if (!table) return;
+  double threads = option_value("Threads");
+  uint64_t n = threads < 1 ? 1 : threads > 512 ? 512 : static_cast<uint64_t>(threads);
+  uint64_t share = cluster_count / n;
+
+  std::vector<ClearJob> jobs(n);
+  for (uint64_t i = 0; i < n; ++i) {
+    uint64_t count = i == n - 1 ? cluster_count - i * share : share;
+    jobs[i] = ClearJob{table + i * share, count, i, n > 8, NativeThread{}};
+  }
+  // A worker the system refuses to start leaves its share to this thread.
+  for (ClearJob& job : jobs)
+    if (!start_native_thread(job.thread, clear_range, &job, ClearThreadStackSize))
+      clear_range(&job);
+  for (ClearJob& job : jobs)
+    if (job.thread.started) join_native_thread(job.thread);
+}
