@@ -13,6 +13,8 @@
 #include "platform/system_info.h"
 #include "search/thread_pool.h"
 #include "syzygy/tbprobe.h"
+#include "tt/hash_file.h"
+#include "tt/transposition_table.h"
 #include "uci/debug_log.h"
 #include "uci/identity.h"
 
@@ -59,9 +61,9 @@ bool same_text(const std::string& a, const std::string& b) {
 // Change handlers. The transposition table, the hash file and the books are
 // not part of the engine yet: their handlers are the places they hook into.
 void on_debug_log_file(const EngineOption& o) { start_logger(o.current_text); }
-void on_hash_file(const EngineOption&) {}
-void on_save_hash(const EngineOption&) {}
-void on_load_hash(const EngineOption&) {}
+void on_hash_file(const EngineOption& o) { TT.file_name = o.current_text; }
+void on_save_hash(const EngineOption&) { save_to_file(); }
+void on_load_hash(const EngineOption&) { load_from_file(); }
 void on_book1_file(const EngineOption&) {}
 void on_best_book1_line(const EngineOption&) {}
 void on_book1_depth(const EngineOption&) {}
@@ -72,9 +74,11 @@ void on_piece_value(const EngineOption&) { on_piece_value_change(); }
 void on_threads(const EngineOption& o) {
   set_thread_count(static_cast<uint64_t>(std::strtof(o.current_text.c_str(), nullptr)));
 }
-void on_hash(const EngineOption&) {}
+void on_hash(const EngineOption& o) {
+  TT.resize(static_cast<uint64_t>(std::strtof(o.current_text.c_str(), nullptr)));
+}
 void on_clear_hash(const EngineOption&) { reset_search_state(); }
-void on_large_pages(const EngineOption&) {}
+void on_large_pages(const EngineOption&) { TT.resize(0); }
 void on_syzygy_path(const EngineOption& o) { tb_init(o.current_text); }
 
 void register_piece_values() {
