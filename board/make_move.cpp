@@ -5,6 +5,7 @@
 #include "board/position.h"
 #include "eval/piece_values.h"
 #include "search/thread.h"
+#include "tt/transposition_table.h"
 
 namespace {
 
@@ -19,7 +20,7 @@ inline Square castling_rook_to(Color us, Square from, Square to) {
 }  // namespace
 
 void Position::make_move(Move m, PositionState& ns, bool gives_check) {
-  if (owner_thread_) owner_thread_->nodes.fetch_add(1, std::memory_order_relaxed);
+  if (owner_thread_) owner_thread_->count_node();
 
   Key k = cur_state->key ^ SideKey;
   // Only the fields up to en_passant_square carry over; the rest is recomputed.
@@ -151,7 +152,8 @@ void Position::make_null_move(PositionState& ns) {
     ns.en_passant_square = NoSquare;
   }
   ns.key ^= SideKey;
-  // Transposition-table prefetch for the new key goes here.
+  // The null-move search probes this key next.
+  TT.prefetch(ns.key);
   ++ns.halfmove_clock;
   ns.plies_since_null = 0;
   side_to_move_ ^= 1;

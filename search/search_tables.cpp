@@ -1,5 +1,11 @@
 #include "search/search_tables.h"
 
-// The reduction table belongs to the alpha-beta search, which is not part of
-// the engine yet; start-up already calls this at its place in the order.
-void init_search_tables() {}
+#include <cmath>
+
+int32_t ReductionTable[64];
+
+void init_search_tables() {
+  ReductionTable[0] = 0;
+  for (int i = 1; i < 64; ++i)
+    ReductionTable[i] = static_cast<int32_t>(std::log(i) * 1024 / 1.396424004376894);
+}

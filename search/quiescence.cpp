@@ -1,0 +1,154 @@
+// The horizon search: captures (and at its first ply quiet checks; in check
+// every evasion) until the position is quiet, with the static evaluation as
+// the stand-pat score.
+#include <algorithm>
+
+#include "board/move_selector.h"
+#include "eval/evaluate.h"
+#include "eval/piece_values.h"
+#include "search/node.h"
+#include "search/statistics.h"
+
+namespace {
+
+// A quiet-looking capture that cannot lift the score to alpha even with the
+// victim's whole value: skip it, but let the bound it gives stand.
+inline bool futility_skips(const Position& pos, Move m, Value futility_base, Value alpha,
+                           Value& best_value) {
+  Value futility_value = futility_base + PieceValueTable[EndGame][pos.piece_on(to_square(m))];
+  if (futility_value <= alpha) {
+    best_value = std::max(best_value, futility_value);
+    return true;
+  }
+  if (futility_base <= alpha && !pos.see_at_least(m, 1)) {
+    best_value = std::max(best_value, futility_base);
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+template <NodeKind Kind>
+Value quiescence(Position& pos, SearchStackEntry* ss, Value alpha, Value beta, Depth depth) {
+  constexpr bool PvNode = Kind == PV;
+  Thread* thread = pos.owner_thread();
+  Move pv[SearchPlyLimit + 1];
+  Value old_alpha = alpha;
+  if (PvNode) {
+    (ss + 1)->pv = pv;
+    ss->pv[0] = NoMove;
+  }
+
+  ss->current_move = NoMove;
+  ss->continuation_history = empty_slice(thread);
+  (ss + 1)->ply = ss->ply + 1;
+  const bool in_check = pos.checkers() != 0;
+
+  // Repetitions score exactly 0 here, not the varied draw of the main search.
+  if (pos.is_draw(ss->ply) || ss->ply >= SearchPlyLimit)
+    return ss->ply >= SearchPlyLimit && !in_check ? evaluate(pos) : DrawValue;
+
+  // The first ply also searches checks, so its entries rank above the rest.
+  const Depth tt_depth = in_check || depth >= 0 ? 0 : -1;
+
+  Key key = pos.key();
+  bool tt_hit;
+  HashEntry* tte = TT.probe(key, tt_hit);
+  Value tt_value = tt_hit ? from_stored_value(tte->value(), ss->ply) : NoValue;
+  Move tt_move = tt_hit ? tte->move() : NoMove;
+  bool pv_hit = tt_hit && tte->is_pv();
+
+  if (!PvNode && tt_hit && tte->depth() >= tt_depth && tt_value != NoValue &&
+      (tte->bound() & (tt_value >= beta ? BoundLower : BoundUpper)))
+    return tt_value;
+
+  // Stand pat: the side to move may decline every capture.
+  Value best_value, futility_base;
+  if (in_check) {
+    ss->static_eval = NoValue;
+    best_value = futility_base = -InfiniteValue;
+  } else {
+    if (tt_hit) {
+      Value stored = tte->eval();
+      ss->static_eval = best_value = stored == NoValue ? evaluate(pos) : stored;
+      if (tt_value != NoValue && (tte->bound() & (tt_value > best_value ? BoundLower : BoundUpper)))
+        best_value = tt_value;
+    } else {
+      ss->static_eval = best_value =
+          (ss - 1)->current_move == NullMove ? 56 - (ss - 1)->static_eval : evaluate(pos);
+    }
+    if (best_value >= beta) {
+      if (!tt_hit)
+        tte->save(key, to_stored_value(best_value, ss->ply), false, BoundLower, DepthEvalOnly,
+                  NoMove, ss->static_eval);
+      return best_value;
+    }
+    if (PvNode && best_value > alpha) alpha = best_value;
+    futility_base = best_value + 128;
+  }
+
+  const PieceSquareHistory* continuation[6] = {(ss - 1)->continuation_history,
+                                               (ss - 2)->continuation_history,
+                                               nullptr,
+                                               (ss - 4)->continuation_history,
+                                               nullptr,
+                                               (ss - 6)->continuation_history};
+  MoveSelector selector(pos, tt_move, depth, &thread->quiet_history, &thread->capture_history,
+                        continuation, to_square((ss - 1)->current_move));
+  int move_count = 0;
+  Move best_move = NoMove;
+
+  Move m;
+  while ((m = selector.next_candidate()) != NoMove) {
+    const bool gives_check = pos.move_gives_check(m);
+    ++move_count;
+
+    if (!in_check && !gives_check && futility_base > -KnownWinValue &&
+        !is_advanced_pawn_move(pos, m) && futility_skips(pos, m, futility_base, alpha, best_value))
+      continue;
+
+    // Once one evasion has been searched, quiet evasions that lose material
+    // are not worth a look.
+    const bool evasion_prunable =
+        in_check && (depth != 0 || move_count > 2) && best_value >= -31599 && !pos.is_capture(m);
+    if ((!in_check || evasion_prunable) && !pos.see_at_least(m, 0)) continue;
+
+    TT.prefetch(pos.key_after_move(m));
+    if (!pos.is_legal(m)) {
+      --move_count;
+      continue;
+    }
+
+    ss->current_move = m;
+    ss->continuation_history = &thread->continuation_history[pos.moved_piece(m)][to_square(m)];
+    PositionState st;
+    pos.make_move(m, st, gives_check);
+    Value value = -quiescence<Kind>(pos, ss + 1, -beta, -alpha, depth - 1);
+    pos.unmake_move(m);
+
+    if (value > best_value) {
+      best_value = value;
+      if (value > alpha) {
+        if (PvNode) update_pv(ss->pv, m, (ss + 1)->pv);
+        best_move = m;
+        if (value >= beta) break;
+        alpha = value;
+      }
+    }
+  }
+
+  best_value = diversify(best_value, Switches.diversity);
+
+  if (in_check && best_value == -InfiniteValue) return mated_in(ss->ply);
+
+  int bound = best_value >= beta                 ? BoundLower
+              : PvNode && best_value > old_alpha ? BoundExact
+                                                 : BoundUpper;
+  tte->save(key, to_stored_value(best_value, ss->ply), pv_hit, bound, tt_depth, best_move,
+            ss->static_eval);
+  return best_value;
+}
+
+template Value quiescence<PV>(Position&, SearchStackEntry*, Value, Value, Depth);
+template Value quiescence<NonPV>(Position&, SearchStackEntry*, Value, Value, Depth);
