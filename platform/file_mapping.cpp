@@ -7,16 +7,32 @@
 
 #include <cerrno>
 
+namespace {
+
+// Opens only regular files. The open itself must not block: opening a FIFO
+// for reading waits for a writer, and a device may wait for its hardware, so
+// the kind is checked on the open descriptor before anything is read.
+int open_for_mapping(const std::string& path, struct stat& info) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    int saved = errno;
+    ::close(fd);
+    errno = saved;
+    return -1;
+  }
+  return fd;
+}
+
+}  // namespace
+
 MapResult map_file(const std::string& path, MappedFile& out, int& error) {
   out = MappedFile{};
   error = 0;
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return MapResult::CannotOpen;
-
   struct stat info;
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+  int fd = open_for_mapping(path, info);
+  if (fd < 0) {
     error = errno;
-    ::close(fd);
     return MapResult::CannotOpen;
   }
   if (info.st_size <= 0) {
@@ -43,12 +59,11 @@ void unmap_file(MappedFile& file) {
 }
 
 bool file_readable(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
   struct stat info;
-  bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+  int fd = open_for_mapping(path, info);
+  if (fd < 0) return false;
   ::close(fd);
-  return regular;
+  return true;
 }
 
 const char* path_list_separators() { return ";:"; }

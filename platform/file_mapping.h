@@ -12,14 +12,16 @@ struct MappedFile {
 
 enum class MapResult { Mapped, CannotOpen, EmptyFile, MapFailed };
 
-// Maps the whole file read-only with a random-access hint. On MapFailed,
+// Maps the whole file read-only with a random-access hint; anything but a
+// regular file is CannotOpen, without blocking. On MapFailed,
 // error holds the system error number; on anything but Mapped, out is empty.
 MapResult map_file(const std::string& path, MappedFile& out, int& error);
 
 // Releases a mapping made by map_file and empties it; harmless on an empty one.
 void unmap_file(MappedFile& file);
 
-// True when the file exists and can be opened for reading.
+// True when the path names a regular file that can be opened for reading.
+// Never blocks: FIFOs, devices and folders are refused without being read.
 bool file_readable(const std::string& path);
 
 // Characters that separate the directories of a search-path list.

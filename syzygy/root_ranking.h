@@ -9,3 +9,12 @@
 // as they found it.
 bool tb_rank_root_dtz(Position& pos, RootMoves& moves);
 bool tb_rank_root_wdl(Position& pos, RootMoves& moves);
+
+// The rules behind the rankers, on their own for the cases real tables
+// cannot show. dtz is the distance of the position after the move for the
+// side that played it (positive: it wins), c50 the root's halfmove clock.
+int tb_dtz_rank(int dtz, int c50, bool repetition);
+Value tb_dtz_score(int rank, bool fifty_move_rule);
+// The rank and score of a move whose resulting position is worth wdl to the
+// side that played it.
+void tb_wdl_rank(int wdl, bool fifty_move_rule, int& rank, Value& score);

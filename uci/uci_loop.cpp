@@ -1,14 +1,17 @@
 #include "uci/uci_loop.h"
 
+#include <cstdlib>
 #include <iostream>
 #include <limits>
 
 #include "eval/evaluate.h"
 #include "platform/clock.h"
+#include "uci/bench.h"
 #include "uci/console.h"
 #include "uci/identity.h"
 #include "uci/notation.h"
 #include "uci/options.h"
+#include "uci/startup.h"
 
 namespace {
 
@@ -41,9 +44,15 @@ void print_board(const Position& pos) {
   sync_println(text.str());
 }
 
-// The benchmark needs the search, which the engine does not have yet.
-void run_bench(std::istringstream&) {
-  std::cerr << "bench: no search in this build yet" << std::endl;
+// Set while the command line's single command runs: a benchmark that cannot
+// read its positions then ends the program with status 1, while one typed
+// into the loop reports the file and the loop goes on.
+bool one_shot_command = false;
+
+void run_bench(CommandLoop& loop, std::istringstream& words) {
+  if (bench_command(loop.position, loop.states, words) || !one_shot_command) return;
+  shutdown_engine();
+  std::exit(1);
 }
 
 }  // namespace
@@ -150,7 +159,7 @@ bool execute_command(CommandLoop& loop, const std::string& line) {
   else if (token == "ucinewgame") reset_search_state();
   else if (token == "isready") sync_println("readyok");
   else if (token == "flip") loop.position.flip();
-  else if (token == "bench") run_bench(words);
+  else if (token == "bench") run_bench(loop, words);
   else if (token == "d") print_board(loop.position);
   else if (token == "eval") sync_println(trace_evaluation(loop.position));
   else sync_println("Unknown command: " + line);
@@ -183,6 +192,7 @@ void uci_loop(int argc, char* argv[]) {
   for (int i = 1; i < argc; ++i) line += std::string(argv[i]) + " ";
 
   if (argc > 1) {
+    one_shot_command = true;
     execute_command(loop, line);
     return;
   }

@@ -1,0 +1,115 @@
+#include "syzygy/root_ranking.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "board/movegen.h"
+#include "eval/piece_values.h"
+#include "syzygy/tbprobe.h"
+#include "uci/options.h"
+
+namespace {
+
+constexpr int WinRank = 1000;
+// A tablebase win or loss reported as a mate just beyond the search's reach.
+constexpr Value TBWinScore = MateValue - SearchPlyLimit - 1;
+static_assert(TBWinScore == 31799);
+
+// By WDL value -2..2.
+constexpr int WdlRanks[5] = {-1000, -899, 0, 899, 1000};
+constexpr Value WdlScores[5] = {-TBWinScore, -2, 0, 2, TBWinScore};
+
+bool fifty_move_rule() { return option_value("Syzygy50MoveRule") != 0; }
+
+// Plies to the next zeroing move for the side that played m, from the
+// position after it: positive when that side wins, negative when it loses.
+int dtz_after_move(Position& pos, ProbeState& state) {
+  if (pos.halfmove_clock() != 0) {
+    int v = tb_query_dtz(pos, &state);
+    return v < 0 ? 1 - v : v > 0 ? -v - 1 : 0;
+  }
+  // The move zeroed the counter, so only the outcome of the new position
+  // counts; the distance is the move itself, or beyond the rule's reach.
+  state = ProbeSuccess;
+  int w = tb_query_wdl(pos, &state);
+  switch (w) {
+    case -2: return 1;
+    case -1: return 101;
+    case 1: return -101;
+    case 2: return -1;
+    default: return 0;
+  }
+}
+
+bool is_checkmate(const Position& pos) { return pos.checkers() && MoveBuffer(pos).size() == 0; }
+
+}  // namespace
+
+int tb_dtz_rank(int dtz, int c50, bool repetition) {
+  if (dtz > 0) return dtz + c50 <= 99 && !repetition ? WinRank : WinRank - (dtz + c50);
+  if (dtz < 0) {
+    int distance = std::abs(dtz);
+    return 2 * distance + c50 < 100 ? -WinRank : -WinRank + (distance + c50);
+  }
+  return 0;
+}
+
+// Ranks inside the bound are sure results; the others are reported as a
+// small edge of at least three hundredths of a pawn, growing as the result
+// gets closer to what the rule still allows.
+Value tb_dtz_score(int rank, bool fifty_move_rule) {
+  const int bound = fifty_move_rule ? 900 : 1;
+  if (rank >= bound) return TBWinScore;
+  if (rank <= -bound) return -TBWinScore;
+  if (rank > 0) return std::max(3, rank - 800) * PawnValueEg / 200;
+  if (rank < 0) return std::min(-3, rank + 800) * PawnValueEg / 200;
+  return 0;
+}
+
+void tb_wdl_rank(int wdl, bool fifty_move_rule, int& rank, Value& score) {
+  // Probes only return -2..2; the clamp keeps damaged data inside the tables.
+  wdl = std::clamp(wdl, -2, 2);
+  rank = WdlRanks[wdl + 2];
+  if (!fifty_move_rule) wdl = wdl > 0 ? 2 : wdl < 0 ? -2 : 0;
+  score = WdlScores[wdl + 2];
+}
+
+bool tb_rank_root_dtz(Position& pos, RootMoves& moves) {
+  const int c50 = pos.halfmove_clock();
+  const bool repetition = pos.has_any_repetition();
+  const bool rule = fifty_move_rule();
+
+  for (RootMoveInfo& rm : moves) {
+    const Move m = rm.pv[0];
+    PositionState st;
+    ProbeState state = ProbeSuccess;
+    pos.make_move(m, st);
+    int dtz = dtz_after_move(pos, state);
+    // A mated opponent reads as one ply to zeroing, so the mating move shows
+    // as two; it ends the game at once.
+    if (dtz == 2 && is_checkmate(pos)) dtz = 1;
+    pos.unmake_move(m);
+    if (state == ProbeFailed) return false;
+
+    rm.tb_rank = tb_dtz_rank(dtz, c50, repetition);
+    rm.tb_score = tb_dtz_score(rm.tb_rank, rule);
+  }
+  return true;
+}
+
+bool tb_rank_root_wdl(Position& pos, RootMoves& moves) {
+  const bool rule = fifty_move_rule();
+
+  for (RootMoveInfo& rm : moves) {
+    const Move m = rm.pv[0];
+    PositionState st;
+    ProbeState state = ProbeSuccess;
+    pos.make_move(m, st);
+    const int w = tb_query_wdl(pos, &state);
+    pos.unmake_move(m);
+    if (state == ProbeFailed) return false;
+
+    tb_wdl_rank(-w, rule, rm.tb_rank, rm.tb_score);
+  }
+  return true;
+}
