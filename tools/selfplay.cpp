@@ -556,7 +556,12 @@ void run_games(Match& match) {
         ready = false;
       }
     }
-    if (ready) outcome = play_game(s, game, players, comments);
+    // An opening may already be decided (mate, stalemate, dead material).
+    Verdict before = game.judge();
+    if (ready && before.outcome != Outcome::None)
+      outcome.verdict = before;
+    else if (ready)
+      outcome = play_game(s, game, players, comments);
     finish_game(match, index, engines, players, game, comments, outcome);
   }
 

@@ -11,6 +11,15 @@ import unittest
 
 import engine
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
+import epd_suite  # noqa: E402  (its SAN reader and engine pipe)
+
+# Openings whose end does not depend on the players: mate and stalemate on
+# the board, and a forced capture that leaves two bare kings.
+DECIDED_OPENINGS = ["4R1k1/5ppp/8/8/8/8/5PPP/6K1 b - -",
+                    "7k/5Q2/6K1/8/8/8/8/8 b - -",
+                    "8/8/8/8/8/8/5k1p/7K w - -"]
+
 # Stands between the runner and a real engine and misbehaves at the third
 # "go" of every game, as FAULT_MODE says.
 MISBEHAVING_ENGINE = r'''
@@ -79,6 +88,58 @@ def summary(stdout):
     return result
 
 
+def pgn_games(pgn):
+    """(FEN, [SAN moves]) of every game of the PGN text."""
+    games = []
+    for block in pgn.split("[Event ")[1:]:
+        fen = re.search(r'^\[FEN "([^"]+)"\]$', block, re.M).group(1)
+        body = re.sub(r"\{[^}]*\}", " ", block.split("\n\n", 1)[1])
+        games.append((fen, [t for t in body.split()
+                            if not re.fullmatch(r"\d+\.(\.\.)?|1-0|0-1|1/2-1/2|\*", t)]))
+    return games
+
+
+def replay_errors(pgn):
+    """Replays the SAN moves through the engine's own move list; returns the
+    moves that name no legal move, name it with more of the origin than
+    needed, or carry a wrong check mark."""
+    errors = []
+    player = epd_suite.Engine(engine.binary())
+    try:
+        player.send("uci")
+        player.until(lambda l: l == "uciok", 30)
+
+        def board(fen, moves):
+            player.send(f"position fen {fen}" + (" moves " + " ".join(moves) if moves else ""))
+            player.send("d")
+            lines = player.until(lambda l: l.startswith("Checkers:"), 10)
+            current = next(l for l in lines if l.startswith("Fen: "))[5:]
+            return current, lines[-1].strip() != "Checkers:"
+
+        for fen, sans in pgn_games(pgn):
+            moves = []
+            for san in sans:
+                current, _ = board(fen, moves)
+                legal = epd_suite.legal_moves(player, current)
+                squares, side = epd_suite.board_of(current.split()[0]), current.split()[1]
+                uci = epd_suite.san_to_uci(san, squares, side, legal)
+                if uci is None:
+                    errors.append(f"{san} in {current}")
+                    break
+                m = re.fullmatch(r"([KQRBN])([a-h]?[1-8]?)(x?[a-h][1-8]).*", san)
+                if m and m.group(2) and any(
+                        epd_suite.san_to_uci(m.group(1) + shorter + m.group(3), squares, side, legal)
+                        for shorter in {"", m.group(2)[0], m.group(2)[-1]} - {m.group(2)}):
+                    errors.append(f"{san} over-qualified in {current}")
+                moves.append(uci)
+                _, check = board(fen, moves)
+                if check != san.endswith(("+", "#")):
+                    errors.append(f"{san} check mark in {current}")
+    finally:
+        player.close()
+    return errors
+
+
 class Games(unittest.TestCase):
     def run_match(self, engine1, engine2, extra, env=None, timeout=240):
         with tempfile.TemporaryDirectory() as tmp:
@@ -110,6 +171,21 @@ class Games(unittest.TestCase):
         self.assertEqual(len(re.findall(r'^\[Result "(1-0|0-1|1/2-1/2)"\]$', pgn, re.M)), 4)
         self.assertEqual(len(re.findall(r'^\[Termination "normal"\]$', pgn, re.M)), 4)
         self.assertEqual(len(re.findall(r'^\[FEN "', pgn, re.M)), 4)
+        self.assertEqual(replay_errors(pgn), [])
+
+    def test_games_decided_by_the_rules(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            openings = os.path.join(tmp, "decided.epd")
+            with open(openings, "w") as f:
+                f.write("\n".join(DECIDED_OPENINGS) + "\n")
+            proc, pgn, _ = self.run_match(engine.binary(), engine.binary(),
+                                          ["-openings", openings, "-tc", "0.2+0.01"])
+        self.assertEqual(proc.returncode, 0, proc.stdout + proc.stderr)
+        self.assertIn("Endings: checkmate 2; insufficient material 2; stalemate 2;", proc.stdout)
+        results = re.findall(r'^\[Result "([^"]+)"\]$', pgn, re.M)
+        self.assertEqual(results, ["1-0", "1-0"] + ["1/2-1/2"] * 4)
+        self.assertEqual(re.findall(r'^\[PlyCount "(\d+)"\]$', pgn, re.M), ["0"] * 4 + ["1"] * 2)
+        self.assertEqual(summary(proc.stdout)["first"][:3], (1, 4, 1))
 
     def test_faults_are_counted_against_the_engine_that_made_them(self):
         with tempfile.TemporaryDirectory() as tmp:
