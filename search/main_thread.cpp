@@ -1,20 +1,197 @@
+#include "search/main_thread.h"
+
+#include <algorithm>
+#include <atomic>
+#include <thread>
+#include <vector>
+
 #include "board/movegen.h"
 #include "board/perft.h"
+#include "book/book.h"
+#include "search/iterative_deepening.h"
+#include "search/search_report.h"
 #include "search/thread_pool.h"
+#include "search/time_manager.h"
+#include "tt/transposition_table.h"
 #include "uci/console.h"
 #include "uci/notation.h"
+#include "uci/options.h"
 
-// Interim answer until the search is wired in: the first root move.
-void MainThread::search() {
-  if (Limits.perft) {
-    perft(root_pos, Limits.perft, [](const std::string& line) { sync_println(line); });
-    return;
-  }
-  Move best = root_moves.empty() ? NoMove : root_moves[0].pv[0];
-  while (!Threads.stop_flag.load() && (ponder.load() || Limits.infinite)) {
-  }
-  Threads.stop_flag.store(true);
-  sync_println("bestmove " + move_to_text(best, root_pos.chess960()));
+SearchSettings Settings;
+
+namespace {
+
+bool option_on(const char* name) { return option_value(name) != 0; }
+int option_int(const char* name) { return static_cast<int>(option_value(name)); }
+
+AnalysisBias analysis_bias() {
+  const OptionRegistry& registry = option_registry();
+  auto it = registry.find("Analysis_Opt");
+  if (it == registry.end()) return BiasBoth;
+  if (equals_text(it->second, "Off")) return BiasOff;
+  if (equals_text(it->second, "White")) return BiasWhite;
+  if (equals_text(it->second, "Black")) return BiasBlack;
+  return BiasBoth;
 }
 
-void Thread::search() {}
+void set_stop() {
+  Threads.stop_flag.store(true);
+  std::atomic_thread_fence(std::memory_order_seq_cst);
+}
+
+// A ponder move for a line that ends after its first move: the table's move
+// in the position after it, if that move is legal there.
+bool extend_with_table_move(Position& pos, RootMoveInfo& line) {
+  if (line.pv[0] == NoMove) return false;
+  PositionState st;
+  pos.make_move(line.pv[0], st);
+  bool found = false;
+  const HashEntry* entry = TT.probe(pos.key(), found);
+  if (found) {
+    Move reply = entry->move();
+    for (const ScoredMove& m : MoveBuffer(pos))
+      if (m.move == reply) {
+        line.pv.push_back(reply);
+        break;
+      }
+  }
+  pos.unmake_move(line.pv[0]);
+  return line.pv.size() > 1;
+}
+
+// Plays the book move, if the enabled books have one among the root moves:
+// it goes first in every thread's list and nobody searches.
+bool play_book_move(MainThread& main) {
+  if (Limits.infinite || Limits.mate) return false;
+  Move book = NoMove;
+  if (option_on("Book1")) book = book_move(1, main.root_pos);
+  if (option_on("Book2")) book = book_move(2, main.root_pos);
+  if (book == NoMove ||
+      std::find(main.root_moves.begin(), main.root_moves.end(), book) == main.root_moves.end())
+    return false;
+  for (auto& thread : Threads.threads) {
+    RootMoves& moves = thread->root_moves;
+    auto entry = std::find(moves.begin(), moves.end(), book);
+    if (entry != moves.end()) std::swap(moves[0], *entry);
+  }
+  return true;
+}
+
+Thread* vote_for_best_thread() {
+  std::vector<VoteBallot> ballots;
+  ballots.reserve(Threads.threads.size());
+  for (auto& thread : Threads.threads) {
+    const RootMoveInfo& first = thread->root_moves[0];
+    ballots.push_back({first.pv[0], first.score, thread->completed_depth});
+  }
+  return Threads.threads[elect_thread(ballots.data(), ballots.size())].get();
+}
+
+}  // namespace
+
+void read_search_settings() {
+#ifdef TOLMARIN_LEAN
+  // The lean program always prunes, and reduces without a cap.
+  Switches = SearchSwitches{};
+#else
+  bool multi_probcut = option_on("Multi ProbCut");
+  Switches.razoring = Switches.futility = Switches.probcut = multi_probcut;
+  Switches.shallow_pruning = multi_probcut;
+  Switches.null_move = option_on("Null Move Heuristic");
+  Switches.reductions = option_on("Use LMR");
+  Switches.reduction_cap = option_int("Threshold LMR");
+#endif
+  // The lean program has no analysis-width options; it still looks them up,
+  // which makes a later "setoption" of them harmless there.
+  Switches.analysis_lines = option_int("Analysis ICC");
+  Settings.analysis_icc = option_on("Analysis ICC");
+  Settings.deep_analysis_icc = option_on("Deep Analysis ICC");
+#ifdef TOLMARIN_LEAN
+  Switches.analysis_lines = 0;
+  Settings.analysis_icc = Settings.deep_analysis_icc = false;
+#endif
+  Switches.diversity = option_int("Vielfalt");
+  Settings.multi_pv = option_int("MultiPV");
+  Settings.skill_level = option_int("Skill Level");
+  Settings.optimism = option_int("Optimism");
+  Settings.analysis_bias = analysis_bias();
+  Settings.analysis_mode = option_on("UCI_AnalysisMode");
+}
+
+size_t elect_thread(const VoteBallot* ballots, size_t count) {
+  Value min_score = ballots[0].score;
+  for (size_t i = 1; i < count; ++i) min_score = std::min(min_score, ballots[i].score);
+
+  // Moves found by several threads share one tally.
+  auto votes_for = [&](Move move) {
+    int64_t votes = 0;
+    for (size_t i = 0; i < count; ++i)
+      if (ballots[i].move == move) {
+        int64_t margin = ballots[i].score - min_score + 1;
+        votes += margin * margin * ballots[i].completed_depth + 200;
+      }
+    return votes;
+  };
+
+  size_t best = 0;
+  int64_t best_votes = votes_for(ballots[0].move);
+  for (size_t i = 0; i < count; ++i) {
+    int64_t votes = votes_for(ballots[i].move);
+    if (votes > best_votes) {
+      best = i;
+      best_votes = votes;
+    }
+  }
+  return best;
+}
+
+void MainThread::search() {
+  if (Limits.perft) {
+    // Every ply of the count is a stack frame: the depth stays within the
+    // search's own reach.
+    int depth = std::clamp(Limits.perft, 1, SearchPlyLimit);
+    perft(
+        root_pos, depth, [](const std::string& line) { sync_println(line); }, &Threads.stop_flag);
+    return;
+  }
+
+  Color us = root_pos.side_to_move();
+  plan_time(Limits, us, root_pos.plies_played());
+  TT.advance_generation(Limits.infinite != 0);
+  read_search_settings();
+
+  if (root_moves.empty()) {
+    root_moves.emplace_back(NoMove);
+    sync_println("info depth 0 score " +
+                 score_to_text(root_pos.checkers() ? -MateValue : DrawValue));
+  } else if (!play_book_move(*this)) {
+    for (size_t i = 1; i < Threads.threads.size(); ++i) Threads.threads[i]->wake_for_search();
+    Thread::search();
+  }
+
+  // An infinite or pondering search answers only when told to.
+  while (!Threads.stop_flag.load() && (ponder.load() || Limits.infinite)) std::this_thread::yield();
+
+  set_stop();
+  for (size_t i = 1; i < Threads.threads.size(); ++i) Threads.threads[i]->wait_until_idle();
+
+  // Under "nodestime" the clock in nodes carries over to the next move.
+  if (Limits.nodes_per_ms) Time.node_budget += Limits.inc[us] - static_cast<int64_t>(total_nodes());
+
+  Thread* best = this;
+  if (Settings.multi_pv == 1 && !Limits.depth && Settings.skill_level >= FullSkillLevel &&
+      root_moves[0].pv[0] != NoMove)
+    best = vote_for_best_thread();
+  previous_score = best->root_moves[0].score;
+
+  if (best != this)
+    sync_println(
+        pv_info_line(best->root_pos, best->completed_depth, -InfiniteValue, InfiniteValue));
+
+  RootMoveInfo& line = best->root_moves[0];
+  bool chess960 = root_pos.chess960();
+  std::string answer = "bestmove " + move_to_text(line.pv[0], chess960);
+  if (line.pv.size() > 1 || extend_with_table_move(root_pos, line))
+    answer += " ponder " + move_to_text(line.pv[1], chess960);
+  sync_println(answer);
+}

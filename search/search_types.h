@@ -64,11 +64,33 @@ extern SearchSwitches Switches;
 // it, so a change during a search takes effect without a lookup per node.
 extern std::atomic<bool> DeepAnalysisLive;
 
+// How "Analysis_Opt" bends the optimism of an analysis.
+enum AnalysisBias { BiasBoth, BiasOff, BiasWhite, BiasBlack };
+
+// The options the iterative deepening and the reports read, copied once by
+// the main thread at the start of every search, before the helpers start.
+struct SearchSettings {
+  int multi_pv = 1;  // "MultiPV" as set
+  bool analysis_icc = false;
+  bool deep_analysis_icc = false;
+  int skill_level = 20;
+  int optimism = 25;  // percent of an end-game pawn
+  AnalysisBias analysis_bias = BiasBoth;
+  bool analysis_mode = false;  // "UCI_AnalysisMode"
+};
+extern SearchSettings Settings;
+// Main thread, at the start of a search: fills Switches and Settings.
+void read_search_settings();
+
 // Root tablebase settings, set before the threads start (root ranking step).
 extern bool tb_root_ranked;
 extern bool tb_fifty_move_rule;
 extern int tb_min_depth;
 extern int tb_max_pieces;
+
+// The root ranking step of launch_search: ranks a non-empty root list with
+// the tablebases when they cover the position, and sets the settings above.
+void rank_root_moves(Position& pos, RootMoves& moves);
 
 enum NodeKind { NonPV, PV };
 

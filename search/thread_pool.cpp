@@ -4,23 +4,33 @@
 #include <string>
 
 #include "board/movegen.h"
-#include "board/perft.h"
+#include "search/time_manager.h"
 #include "syzygy/tbprobe.h"
-#include "uci/console.h"
-#include "uci/notation.h"
+#include "tt/transposition_table.h"
 #include "uci/options.h"
 
 ThreadGroup Threads;
 SearchLimits Limits;
 
+namespace {
+
+MainThread* main_search_thread() { return static_cast<MainThread*>(main_thread()); }
+
+}  // namespace
+
 Thread* main_thread() { return Threads.threads.empty() ? nullptr : Threads.threads[0].get(); }
 
-void set_thread_count(uint64_t n) {
-  // The main thread keeps its address while the pool is resized: positions
-  // set by the command loop name it as their owner.
+void wait_for_search_finished() {
   if (Thread* main = main_thread()) main->wait_until_idle();
-  size_t keep = n == 0 ? 0 : 1;
-  while (Threads.threads.size() > std::max<size_t>(keep, n)) Threads.threads.pop_back();
+}
+
+void set_thread_count(uint64_t n) {
+  wait_for_search_finished();
+  // The main thread survives a resize (only an empty pool loses it): the
+  // command loop and the benchmark keep positions and states that refer to
+  // the pool, and a search thread is costly to rebuild.
+  size_t keep = std::max<size_t>(n, n == 0 ? 0 : 1);
+  while (Threads.threads.size() > keep) Threads.threads.pop_back();
   if (n == 0) {
     Threads.setup_states.reset();
     return;
@@ -29,11 +39,13 @@ void set_thread_count(uint64_t n) {
   while (Threads.threads.size() < n)
     Threads.threads.push_back(std::make_unique<Thread>(Threads.threads.size()));
   clear_threads();
+  // After the threads, so that the table is placed after their tables.
+  TT.resize(static_cast<uint64_t>(option_value("Hash")));
 }
 
 void clear_threads() {
   for (auto& thread : Threads.threads) thread->clear_histories();
-  if (auto* main = static_cast<MainThread*>(main_thread())) {
+  if (MainThread* main = main_search_thread()) {
     main->previous_time_reduction = 1.0;
     main->previous_score = InfiniteValue;
   }
@@ -41,16 +53,19 @@ void clear_threads() {
 
 void reset_search_state() {
   if (option_value("NeverClearHash") != 0) return;
-  if (Thread* main = main_thread()) main->wait_until_idle();
+  wait_for_search_finished();
+  Time.node_budget = 0;
+  TT.clear();
   clear_threads();
   tb_init(option_text("SyzygyPath"));
 }
 
 void launch_search(const Position& pos, StateListPtr& states, const SearchLimits& limits,
                    bool ponder) {
-  auto* main = static_cast<MainThread*>(main_thread());
+  MainThread* main = main_search_thread();
   if (!main) return;
   main->wait_until_idle();
+
   Threads.stop_flag.store(false);
   main->stop_on_ponder_hit.store(false);
   main->ponder.store(ponder);
@@ -63,18 +78,31 @@ void launch_search(const Position& pos, StateListPtr& states, const SearchLimits
     for (Move s : limits.search_moves) wanted = wanted || s == m.move;
     if (wanted) root_moves.emplace_back(m.move);
   }
+  if (!root_moves.empty()) {
+    // The ranking makes and unmakes moves on a copy that shares the
+    // position's records and history.
+    Position ranked = pos;
+    rank_root_moves(ranked, root_moves);
+  }
 
   if (states) Threads.setup_states = std::move(states);
-  if (!Threads.setup_states) return;
+  // A pool that never received a position has nothing to search from.
+  if (!Threads.setup_states) Threads.setup_states = std::make_unique<StateList>(1);
+
+  // Setting a position from FEN resets the record's links and counters; the
+  // copy brings back the history that repetitions are found in.
   PositionState saved = Threads.setup_states->back();
+  std::string fen = pos.fen();
   for (auto& thread : Threads.threads) {
     thread->nmp_ply = 0;
     thread->tb_hits.store(0);
     thread->nodes.store(0);
+    std::atomic_thread_fence(std::memory_order_seq_cst);
     thread->root_depth = 0;
+    thread->completed_depth = 0;
+    thread->pv_index = thread->pv_last = 0;
     thread->root_moves = root_moves;
-    thread->root_pos.set_from_fen(pos.fen(), pos.chess960(), &Threads.setup_states->back(),
-                                  thread.get());
+    thread->root_pos.set_from_fen(fen, pos.chess960(), &Threads.setup_states->back(), thread.get());
   }
   Threads.setup_states->back() = saved;
   main->wake_for_search();
@@ -86,18 +114,18 @@ void stop_search() {
 }
 
 void ponder_hit() {
-  if (auto* main = static_cast<MainThread*>(main_thread())) main->ponder.store(false);
+  if (MainThread* main = main_search_thread()) main->ponder.store(false);
   std::atomic_thread_fence(std::memory_order_seq_cst);
 }
 
 uint64_t total_nodes() {
   uint64_t sum = 0;
-  for (auto& thread : Threads.threads) sum += thread->nodes.load();
+  for (auto& thread : Threads.threads) sum += thread->nodes.load(std::memory_order_relaxed);
   return sum;
 }
 
 uint64_t total_tb_hits() {
   uint64_t sum = 0;
-  for (auto& thread : Threads.threads) sum += thread->tb_hits.load();
+  for (auto& thread : Threads.threads) sum += thread->tb_hits.load(std::memory_order_relaxed);
   return sum;
 }

@@ -29,6 +29,9 @@ extern ThreadGroup Threads;
 // The main search thread: thread 0 while the pool is not empty.
 Thread* main_thread();
 
+// Blocks until the main thread is idle (no search or perft running).
+void wait_for_search_finished();
+
 // Resizes the pool to n threads (0 at exit empties it).
 void set_thread_count(uint64_t n);
 void clear_threads();

@@ -2,6 +2,7 @@
 // limits, "nodestime", and the checks that stop a search in time.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "board/types.h"
@@ -24,3 +25,26 @@ int64_t elapsed();
 // Main thread, when its poll countdown runs out: stops the search at the
 // hard limits.
 void poll_limits();
+
+// Weight of the game ply in the share of the remaining time; never 0.
+double ply_weight(int ply);
+// The part of time_left this move may use out of moves_to_go moves.
+int64_t time_share(int64_t time_left, int moves_to_go, int ply, int slow_mover, double max_ratio,
+                   double steal_ratio);
+
+// Between iterations of a clock-managed search: whether the best move is
+// settled enough to stop. Returns the time reduction of this iteration.
+struct IterationClock {
+  Value previous_score;
+  Value best_value;
+  Depth completed_depth;
+  Depth last_best_move_depth;
+  double previous_time_reduction;
+  double best_move_changes;
+  size_t root_move_count;
+  int64_t elapsed;
+  int64_t planned_time;
+};
+// Whether the iteration rule wants the search to end; time_reduction gets
+// the factor to carry into the next search.
+bool iteration_time_is_up(const IterationClock& clock, double& time_reduction);

@@ -55,6 +55,18 @@ void run_bench(CommandLoop& loop, std::istringstream& words) {
   std::exit(1);
 }
 
+// After a "go" the position's records belong to the search threads, whose
+// root positions read them while they search: flip onto fresh records.
+void flip_position(CommandLoop& loop) {
+  StateListPtr fresh = std::make_unique<StateList>(1);
+  Position next;
+  const Position& pos = loop.position;
+  if (!next.set_from_fen(pos.fen(), pos.chess960(), &fresh->back(), pos.owner_thread())) return;
+  next.flip();
+  loop.position = next;
+  loop.states = std::move(fresh);
+}
+
 }  // namespace
 
 void handle_setoption(std::istringstream& words) {
@@ -158,7 +170,7 @@ bool execute_command(CommandLoop& loop, const std::string& line) {
   }
   else if (token == "ucinewgame") reset_search_state();
   else if (token == "isready") sync_println("readyok");
-  else if (token == "flip") loop.position.flip();
+  else if (token == "flip") flip_position(loop);
   else if (token == "bench") run_bench(loop, words);
   else if (token == "d") print_board(loop.position);
   else if (token == "eval") sync_println(trace_evaluation(loop.position));

@@ -81,14 +81,17 @@ class CommandLoop(unittest.TestCase):
         self.assert_d(engine.answers([f"position fen {fen}", "flip", "flip", "d"]), fen)
 
     def test_go_perft_output(self):
-        lines = engine.answers(["go perft 1"])
+        # The count runs on the main search thread and the end of input stops
+        # it; "ucinewgame" first waits until it is done.
+        lines = engine.answers(["go perft 1", "ucinewgame"])
         self.assertEqual(lines, [f"{m}: 1" for m in START_PERFT_1] +
                          ["", "Nodes searched: 20", ""])
-        lines = engine.answers(["go perft 3"])
+        lines = engine.answers(["go perft 3", "ucinewgame"])
         self.assertEqual(lines[-3:], ["", "Nodes searched: 8902", ""])
         self.assertEqual(lines[0], "a2a3: 380")
         self.assertFalse(any(l.startswith("bestmove") for l in lines))
-        self.assertEqual(engine.answers(["g perft 4"])[-2], "Nodes searched: 197281")
+        self.assertEqual(engine.answers(["g perft 4", "ucinewgame"])[-2],
+                         "Nodes searched: 197281")
 
     def test_plain_go_ends_with_bestmove(self):
         # "isready" is answered at once, so it may come before or after the
@@ -126,7 +129,8 @@ class CommandLoop(unittest.TestCase):
         ]
         for command, castling in cases:
             with self.subTest(command=command):
-                lines = engine.answers([command, f"position fen {fen}", "go perft 1"])
+                lines = engine.answers([command, f"position fen {fen}", "go perft 1",
+                                        "ucinewgame"])
                 self.assertIn(castling, lines)
 
     def test_setoption_unknown_names(self):
@@ -148,7 +152,7 @@ class CommandLoop(unittest.TestCase):
         for bad in ["garbage", "", "8/8/8/8/8/8/8/8 w - - 0 1 moves e2e4"]:
             with self.subTest(fen=bad):
                 lines = engine.answers(["position startpos moves e2e4", f"position fen {bad}",
-                                        "d", "go perft 2"])
+                                        "d", "go perft 2", "ucinewgame"])
                 info = [l for l in lines if l.startswith("info string")]
                 self.assertEqual(len(info), 1, lines)
                 self.assertRegex(info[0], r"^info string Invalid FEN: \S")

@@ -41,6 +41,9 @@ class PerftSuites(unittest.TestCase):
             # The suites leave out the two counters.
             full = fen if len(fen.split()) >= 6 else fen + " 0 1"
             commands += [f"position fen {full}", f"go perft {depth}"]
+        # Each "go" waits for the count before it; "ucinewgame" waits for the
+        # last one, which the end of input would stop.
+        commands.append("ucinewgame")
         lines = engine.answers(commands, timeout=600)
         totals = [int(l.split(": ")[1]) for l in lines if l.startswith("Nodes searched: ")]
         self.assertEqual(len(totals), len(cases), "\n".join(lines[-20:]))

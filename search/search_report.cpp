@@ -1,0 +1,51 @@
+#include "search/search_report.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "search/thread_pool.h"
+#include "search/time_manager.h"
+#include "tt/transposition_table.h"
+#include "uci/notation.h"
+#include "uci/options.h"
+
+namespace {
+
+// Scores within this range are not mates; a ranked root shows the
+// tablebase verdict for them instead.
+constexpr Value LargestPlainScore = 31799;
+
+}  // namespace
+
+std::string pv_info_line(const Position& pos, Depth depth, Value alpha, Value beta) {
+  const Thread& thread = *pos.owner_thread();
+  const RootMoves& moves = thread.root_moves;
+  int64_t e = elapsed() + 1;
+  size_t multi_pv = static_cast<size_t>(std::max(0.0, option_value("MultiPV")));
+  size_t lines = std::min(multi_pv, moves.size());
+  uint64_t nodes = total_nodes();
+  uint64_t tb_hits = total_tb_hits() + (tb_root_ranked ? moves.size() : 0);
+
+  std::string text;
+  for (size_t i = 0; i < lines; ++i) {
+    const RootMoveInfo& m = moves[i];
+    bool updated = i <= thread.pv_index && m.score != -InfiniteValue;
+    if (depth == 1 && !updated) continue;
+
+    Depth shown = updated ? depth : depth - 1;
+    Value v = updated ? m.score : m.previous_score;
+    bool tb_line = tb_root_ranked && std::abs(v) <= LargestPlainScore;
+    if (tb_line) v = m.tb_score;
+
+    if (!text.empty()) text += "\n";
+    text += "info depth " + std::to_string(shown) + " seldepth " + std::to_string(m.sel_depth) +
+            " multipv " + std::to_string(i + 1) + " score " + score_to_text(v);
+    if (!tb_line && i == thread.pv_index)
+      text += v >= beta ? " lowerbound" : v <= alpha ? " upperbound" : "";
+    text += " nodes " + std::to_string(nodes) + " nps " + std::to_string(nodes * 1000 / e);
+    if (e > 1000) text += " hashfull " + std::to_string(TT.fill_permille());
+    text += " tbhits " + std::to_string(tb_hits) + " time " + std::to_string(e) + " pv";
+    for (Move move : m.pv) text += " " + move_to_text(move, pos.chess960());
+  }
+  return text;
+}

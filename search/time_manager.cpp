@@ -1,0 +1,112 @@
+#include "search/time_manager.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/clock.h"
+#include "search/thread_pool.h"
+#include "uci/options.h"
+
+TimeManager Time;
+
+namespace {
+
+// Optimum: this move's share only; maximum: up to 7.3 times the share, or a
+// third of the time meant for the later moves.
+constexpr double OptimumMaxRatio = 1.0, OptimumStealRatio = 0.0;
+constexpr double MaximumMaxRatio = 7.3, MaximumStealRatio = 0.34;
+constexpr int MovesToGoHorizon = 50;
+// The poll interval in nodes; short node limits are checked more often.
+constexpr int PollInterval = 1024;
+// Stop a little before the hard limit, so the answer is out in time.
+constexpr int64_t CeilingMargin = 9;
+
+int64_t int_option(const char* name) { return static_cast<int64_t>(option_value(name)); }
+
+}  // namespace
+
+double ply_weight(int ply) {
+  return std::pow(1.0 + std::exp((ply - 64.5) / 6.85), -0.171) + 2.2250738585072014e-308;
+}
+
+int64_t time_share(int64_t time_left, int moves_to_go, int ply, int slow_mover, double max_ratio,
+                   double steal_ratio) {
+  double move_weight = ply_weight(ply) * slow_mover / 100;
+  double other_weight = 0;
+  for (int k = 1; k < moves_to_go; ++k) other_weight += ply_weight(ply + 2 * k);
+  double share_a = max_ratio * move_weight / (max_ratio * move_weight + other_weight);
+  double share_b = (move_weight + steal_ratio * other_weight) / (move_weight + other_weight);
+  return static_cast<int64_t>(time_left * std::min(share_a, share_b));
+}
+
+void plan_time(SearchLimits& limits, Color us, int game_ply) {
+  int64_t minimum_time = int_option("Minimum Thinking Time");
+  int64_t overhead = int_option("Move Overhead");
+  int slow_mover = static_cast<int>(int_option("Slow Mover"));
+  int64_t nodes_per_ms = int_option("nodestime");
+
+  // Under "nodestime" the clock counts nodes: the budget starts from the
+  // first clock of the game and then lives on from move to move.
+  if (nodes_per_ms != 0) {
+    if (Time.node_budget == 0) Time.node_budget = nodes_per_ms * limits.time[us];
+    limits.time[us] = Time.node_budget;
+    limits.inc[us] *= nodes_per_ms;
+    limits.nodes_per_ms = nodes_per_ms;
+  }
+
+  Time.start_time = limits.start_time;
+  Time.planned_time = Time.time_ceiling = std::max(limits.time[us], minimum_time);
+
+  int horizon = limits.moves_to_go >= 1 && limits.moves_to_go <= MovesToGoHorizon
+                    ? limits.moves_to_go
+                    : MovesToGoHorizon;
+  for (int h = 1; h <= horizon; ++h) {
+    int64_t time_left =
+        limits.time[us] + limits.inc[us] * (h - 1) - overhead * (2 + std::min(h, 40));
+    time_left = std::max<int64_t>(time_left, 0);
+    int64_t t1 = minimum_time +
+                 time_share(time_left, h, game_ply, slow_mover, OptimumMaxRatio, OptimumStealRatio);
+    int64_t t2 = minimum_time +
+                 time_share(time_left, h, game_ply, slow_mover, MaximumMaxRatio, MaximumStealRatio);
+    Time.planned_time = std::min(Time.planned_time, t1);
+    Time.time_ceiling = std::min(Time.time_ceiling, t2);
+  }
+
+  if (option_value("Ponder") != 0) Time.planned_time += Time.planned_time / 4;
+}
+
+int64_t elapsed() {
+  if (Limits.nodes_per_ms != 0) return static_cast<int64_t>(total_nodes());
+  return now_ms() - Time.start_time;
+}
+
+void poll_limits() {
+  auto* main = static_cast<MainThread*>(main_thread());
+  main->poll_countdown =
+      Limits.nodes != 0
+          ? static_cast<int>(std::min<uint64_t>(Limits.nodes / PollInterval, PollInterval))
+          : PollInterval;
+  int64_t e = elapsed();
+  if (main->ponder.load()) return;
+
+  bool stop = false;
+  if (Limits.time_managed())
+    stop = e >= Time.time_ceiling - CeilingMargin || main->stop_on_ponder_hit.load();
+  else
+    stop = (Limits.move_time != 0 && e >= Limits.move_time) ||
+           (Limits.nodes != 0 && total_nodes() >= Limits.nodes);
+  if (stop) {
+    Threads.stop_flag.store(true);
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+  }
+}
+
+bool iteration_time_is_up(const IterationClock& clock, double& time_reduction) {
+  double falling_eval = (306 + 9 * (clock.previous_score - clock.best_value)) / 581.0;
+  falling_eval = std::clamp(falling_eval, 0.5, 1.5);
+  time_reduction = clock.completed_depth - clock.last_best_move_depth > 10 ? 1.95 : 1.0;
+  double reduction = std::pow(clock.previous_time_reduction, 0.528) / time_reduction;
+  double instability = 1 + clock.best_move_changes;
+  return clock.root_move_count == 1 ||
+         clock.elapsed > clock.planned_time * falling_eval * reduction * instability;
+}
