@@ -9,6 +9,7 @@
 #include <sstream>
 #include <vector>
 
+#include "book/book.h"
 #include "eval/piece_values.h"
 #include "platform/system_info.h"
 #include "search/thread_pool.h"
@@ -64,12 +65,17 @@ void on_debug_log_file(const EngineOption& o) { start_logger(o.current_text); }
 void on_hash_file(const EngineOption& o) { TT.file_name = o.current_text; }
 void on_save_hash(const EngineOption&) { save_to_file(); }
 void on_load_hash(const EngineOption&) { load_from_file(); }
-void on_book1_file(const EngineOption&) {}
-void on_best_book1_line(const EngineOption&) {}
-void on_book1_depth(const EngineOption&) {}
-void on_book2_file(const EngineOption&) {}
-void on_best_book2_line(const EngineOption&) {}
-void on_book2_depth(const EngineOption&) {}
+// A book depth limit is the spin value truncated.
+int32_t book_depth_of(const EngineOption& o) {
+  float v = 0.0f;
+  return parse_float(o.current_text, v) ? static_cast<int32_t>(v) : 0;
+}
+void on_book1_file(const EngineOption& o) { open_book(1, o.current_text); }
+void on_best_book1_line(const EngineOption& o) { set_book_best_line(1, equals_text(o, "true")); }
+void on_book1_depth(const EngineOption& o) { set_book_depth_limit(1, book_depth_of(o)); }
+void on_book2_file(const EngineOption& o) { open_book(2, o.current_text); }
+void on_best_book2_line(const EngineOption& o) { set_book_best_line(2, equals_text(o, "true")); }
+void on_book2_depth(const EngineOption& o) { set_book_depth_limit(2, book_depth_of(o)); }
 void on_piece_value(const EngineOption&) { on_piece_value_change(); }
 void on_threads(const EngineOption& o) {
   set_thread_count(static_cast<uint64_t>(std::strtof(o.current_text.c_str(), nullptr)));

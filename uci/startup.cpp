@@ -4,6 +4,7 @@
 
 #include "board/bitboard.h"
 #include "board/position.h"
+#include "book/book.h"
 #include "eval/kpk_bitbase.h"
 #include "eval/pawns.h"
 #include "eval/piece_values.h"
@@ -35,8 +36,8 @@ void initialise_engine() {
   Tune::register_entries();
   init_tables();
   set_thread_count(static_cast<uint64_t>(option_value("Threads")));
-  // Book 1 ("Book1File") and then book 2 ("Book2File") open here once the
-  // book readers exist.
+  open_book(1, option_text("Book1File"));
+  open_book(2, option_text("Book2File"));
   reset_search_state();
 }
 

@@ -40,7 +40,8 @@ def run(commands, lean=False, args=(), timeout=60, cwd=None, raw_input=None):
 
 def split_startup(stdout):
     """Splits the output into the start-up lines (up to the last tuning
-    line) and the lines the commands produced."""
+    line) and the lines the commands produced. The two lines of the books
+    opened at start-up ("Book loaded: ", "Failed to open ") are in neither."""
     lines = stdout.split("\n")
     if lines and lines[-1] == "":
         lines.pop()
@@ -48,7 +49,17 @@ def split_startup(stdout):
         end = lines.index(LAST_TUNING_LINE) + 1
     except ValueError:
         raise AssertionError("start-up output incomplete:\n" + stdout[:2000])
-    return lines[:end], lines[end:]
+    rest = lines[end:]
+    books = book_lines(rest)
+    return lines[:end], [l for i, l in enumerate(rest) if i not in books]
+
+
+def book_lines(lines):
+    """Indexes of the start-up lines of the two books ("Book loaded: " or
+    "Failed to open ", one per book): the first two such lines, since both
+    books are opened before the first command is read."""
+    books = [i for i, l in enumerate(lines) if l.startswith(("Book loaded: ", "Failed to open "))]
+    return books[:2]
 
 
 def answers(commands, lean=False, **kwargs):

@@ -1,0 +1,128 @@
+// Cost of one book probe: key, range search, choice and the legal-move
+// conversion, over many positions of the opening, in and out of the book.
+// Uses the shared performance book when it is there, else a made-up book.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "board/movegen.h"
+#include "board/position.h"
+#include "book/book_key.h"
+#include "book/polyglot_book.h"
+#include "eval/piece_values.h"
+#include "uci/startup.h"
+
+namespace {
+
+constexpr int PositionCount = 4096;
+constexpr int Rounds = 50;
+
+uint64_t next(uint64_t& state) {
+  state ^= state >> 12;
+  state ^= state << 25;
+  state ^= state >> 27;
+  return state * 0x2545F4914F6CDD1Dull;
+}
+
+// FEN texts of random walks of 1 to 16 plies from the start position.
+std::vector<std::string> opening_positions() {
+  std::vector<std::string> fens;
+  uint64_t seed = 0x9E3779B97F4A7C15ull;
+  while (fens.size() < PositionCount) {
+    std::deque<PositionState> states(1);
+    Position pos;
+    pos.set_from_fen("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", false,
+                     &states.back(), nullptr);
+    int plies = 1 + static_cast<int>(next(seed) % 16);
+    for (int i = 0; i < plies; ++i) {
+      MoveBuffer legal(pos);
+      if (legal.size() == 0) break;
+      states.emplace_back();
+      pos.make_move(legal.moves[next(seed) % legal.size()].move, states.back());
+    }
+    fens.push_back(pos.fen());
+  }
+  return fens;
+}
+
+// A sorted book of random keys plus the first positions of the list.
+std::string made_up_book(const std::vector<Position>& positions) {
+  std::vector<std::pair<uint64_t, uint16_t>> entries;
+  uint64_t seed = 12345;
+  for (int i = 0; i < 100000; ++i) entries.push_back({next(seed), uint16_t(next(seed))});
+  for (size_t i = 0; i < positions.size(); i += 3) {
+    MoveBuffer legal(positions[i]);
+    if (legal.size() == 0) continue;
+    uint16_t m = static_cast<uint16_t>(legal.moves[0].move & 0xFFF);
+    entries.push_back({book_key(positions[i]), m});
+  }
+  std::sort(entries.begin(), entries.end());
+  std::string image;
+  for (auto [key, move] : entries) {
+    for (int b = 7; b >= 0; --b) image += char(key >> (8 * b));
+    image += char(move >> 8);
+    image += char(move);
+    image += std::string("\0\1\0\0\0\0", 6);
+  }
+  return image;
+}
+
+}  // namespace
+
+int main() {
+  set_default_piece_values();
+  init_tables();
+
+  std::vector<std::string> fens = opening_positions();
+  std::vector<PositionState> states(fens.size());
+  std::vector<Position> positions(fens.size());
+  for (size_t i = 0; i < fens.size(); ++i)
+    positions[i].set_from_fen(fens[i], false, &states[i], nullptr);
+
+  PolyglotBook book;
+  std::string path = std::string(TOLMARIN_DATA_DIR) + "/books/performance.bin";
+  book.open(path);
+  const char* source = "performance.bin";
+  if (!book.loaded()) {
+    std::string image = made_up_book(positions);
+    book.load(reinterpret_cast<const uint8_t*>(image.data()), image.size());
+    source = "a made-up book";
+  }
+
+  // Alternate with a far-away board, so that every probe starts a new game
+  // and none is cut short by the misses of an earlier one.
+  PositionState bare_state;
+  Position bare;
+  bare.set_from_fen("4k3/8/8/8/8/8/8/4K3 w - - 0 1", false, &bare_state, nullptr);
+
+  int hits = 0;
+  auto start = std::chrono::steady_clock::now();
+  for (int round = 0; round < Rounds; ++round)
+    for (const Position& pos : positions) {
+      hits += book.probe(pos) != NoMove;
+      book.probe(bare);
+    }
+  double ns =
+      std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
+
+  uint64_t keys = 0;
+  auto key_start = std::chrono::steady_clock::now();
+  for (int round = 0; round < Rounds; ++round)
+    for (const Position& pos : positions) keys ^= book_key(pos);
+  double key_ns =
+      std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - key_start)
+          .count();
+
+  long probes = 2L * Rounds * static_cast<long>(positions.size());
+  std::printf(
+      "Book probe (%s, %d entries): %.0f ns per probe over %ld probes, %d of %ld "
+      "opening positions in the book\n",
+      source, book.entry_count(), ns / probes, probes, hits / Rounds,
+      static_cast<long>(positions.size()));
+  std::printf("Polyglot key alone: %.1f ns per position (%016llx)\n",
+              key_ns / (Rounds * positions.size()), static_cast<unsigned long long>(keys));
+  return 0;
+}

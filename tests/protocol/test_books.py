@@ -1,0 +1,134 @@
+"""The Polyglot books through the real program: the start-up and "setoption"
+messages, files that are no books, and book moves played at once."""
+
+import os
+import queue
+import subprocess
+import tempfile
+import threading
+import time
+import unittest
+
+import engine
+
+START_MOVES = {"e2e4", "d2d4", "c2c4"}  # the start position in performance.bin
+
+
+def books():
+    data = engine.data_dir()
+    perf = os.path.join(data, "books", "performance.bin")
+    trap = os.path.join(data, "books", "lasker-trap.bin")
+    if not (os.path.isfile(perf) and os.path.isfile(trap)):
+        raise unittest.SkipTest("no books under TOLMARIN_DATA_DIR/books; skipping")
+    return perf, trap
+
+
+def startup_book_lines(out):
+    """The book lines printed at start-up, after the last tuning line."""
+    lines = out.split("\n")
+    rest = lines[lines.index(engine.LAST_TUNING_LINE) + 1:]
+    return [rest[i] for i in engine.book_lines(rest)]
+
+
+class Books(unittest.TestCase):
+    def test_startup_opens_book1_then_book2(self):
+        perf, trap = books()
+        with tempfile.TemporaryDirectory() as tmp:
+            out, err, rc = engine.run(["quit"], cwd=tmp)
+            self.assertEqual(rc, 0, err)
+            self.assertEqual(startup_book_lines(out),
+                             ["Failed to open book1.bin", "Failed to open book2.bin"])
+            os.symlink(perf, os.path.join(tmp, "book1.bin"))
+            os.symlink(trap, os.path.join(tmp, "book2.bin"))
+            out, err, rc = engine.run(["quit"], cwd=tmp, lean=True)
+            self.assertEqual(rc, 0, err)
+            self.assertEqual(startup_book_lines(out),
+                             ["Book loaded: book1.bin", "Book loaded: book2.bin"])
+
+    def test_setoption_messages(self):
+        perf, trap = books()
+        with tempfile.TemporaryDirectory() as tmp:
+            fifo = os.path.join(tmp, "fifo.bin")
+            os.mkfifo(fifo)
+            missing = os.path.join(tmp, "missing.bin")
+            cases = [
+                ("Book1File", perf, [f"Book loaded: {perf}"]),
+                ("Book2File", trap, [f"Book loaded: {trap}"]),
+                ("Book1File", missing, [f"Failed to open {missing}"]),
+                ("Book2File", "<empty>", []),
+                ("Book1File", tmp, [f"Failed to open {tmp}"]),
+                # A FIFO without a writer must not hang the engine.
+                ("Book2File", fifo, [f"Failed to open {fifo}"]),
+            ]
+            for name, value, expected in cases:
+                with self.subTest(name=name, value=value):
+                    lines = engine.answers([f"setoption name {name} value {value}", "isready"],
+                                           cwd=tmp, timeout=20)
+                    lines = [l for l in lines
+                             if l.startswith(("Book loaded: ", "Failed to open ", "readyok"))]
+                    self.assertEqual(lines, expected + ["readyok"])
+
+    def go_from_book(self, options, position="position startpos"):
+        """The "bestmove" line of a search on a long clock and the seconds it took."""
+        commands = [f"setoption name {name} value {value}" for name, value in options]
+        with subprocess.Popen([engine.binary()], stdin=subprocess.PIPE,
+                              stdout=subprocess.PIPE, text=True) as proc:
+            lines = queue.Queue()
+            threading.Thread(target=lambda: [lines.put(l) for l in proc.stdout],
+                             daemon=True).start()
+            try:
+                return self.timed_go(proc, lines, commands + [position])
+            finally:
+                proc.kill()
+
+    def timed_go(self, proc, lines, commands):
+        proc.stdin.write("\n".join(commands + ["isready"]) + "\n")
+        proc.stdin.flush()
+        self.read_until(lines, "readyok", 30)
+        start = time.monotonic()
+        proc.stdin.write("go wtime 600000 btime 600000\n")
+        proc.stdin.flush()
+        line = self.read_until(lines, "bestmove", 60)
+        elapsed = time.monotonic() - start
+        proc.stdin.write("quit\n")
+        proc.stdin.flush()
+        proc.wait(timeout=30)
+        return line, elapsed
+
+    def read_until(self, lines, prefix, timeout):
+        deadline = time.monotonic() + timeout
+        while True:
+            try:
+                line = lines.get(timeout=max(deadline - time.monotonic(), 0.01))
+            except queue.Empty:
+                self.fail(f"no line starting with {prefix!r} within {timeout} s")
+            if line.startswith(prefix):
+                return line.strip()
+
+    def test_go_plays_a_book_move_at_once(self):
+        perf, trap = books()
+        cases = [
+            ([("Book1File", perf), ("Book1", "true"), ("Best Book1 Line", "true")], {"e2e4"}),
+            ([("Book1File", perf), ("Book1", "true")], START_MOVES),
+            # Book 1 knows nothing of the start position, book 2 does.
+            ([("Book1File", trap), ("Book1", "true"), ("Book2File", perf), ("Book2", "true")],
+             START_MOVES),
+        ]
+        for options, moves in cases:
+            with self.subTest(options=options):
+                line, elapsed = self.go_from_book(options)
+                self.assertIn(line.split()[1], moves, line)
+                self.assertLess(elapsed, 2.0, "a book move needs no search")
+
+    def test_book_line_with_underpromotion(self):
+        _, trap = books()
+        line, elapsed = self.go_from_book(
+            [("Book1File", trap), ("Book1", "true")],
+            "position startpos moves d2d4 d7d5 c2c4 e7e5 d4e5 d5d4 e2e3 f8b4 c1d2 d4e3 "
+            "d2b4 e3f2 e1e2")
+        self.assertEqual(line.split()[1], "f2g1n")
+        self.assertLess(elapsed, 2.0, "a book move needs no search")
+
+
+if __name__ == "__main__":
+    engine.main()
