@@ -211,7 +211,9 @@ TEST(MoveSelector, EveryMoveExactlyOnce) {
       ASSERT_EQ(occurrences(pseudo_legal, m), 1) << pool[i].fen << " " << m;
       ASSERT_EQ(occurrences(seen, m), 0) << pool[i].fen << " " << m;
       seen.push_back(m);
-      if (g.pos.is_legal(m)) EXPECT_EQ(occurrences(legal, m), 1) << pool[i].fen << " " << m;
+      if (g.pos.is_legal(m)) {
+        EXPECT_EQ(occurrences(legal, m), 1) << pool[i].fen << " " << m;
+      }
     }
     for (Move m : legal) EXPECT_EQ(occurrences(moves, m), 1) << pool[i].fen << " " << m;
   }
