@@ -27,8 +27,10 @@ uint64_t next(uint64_t& state) {
   return state * 0x2545F4914F6CDD1Dull;
 }
 
-// FEN texts of random walks of 1 to 16 plies from the start position.
-std::vector<std::string> opening_positions() {
+// FEN texts of walks of 1 to 16 plies from the start position that mostly
+// follow the book while it has a move and otherwise go on at random, so that
+// the list mixes positions in the book with positions just out of it.
+std::vector<std::string> opening_positions(PolyglotBook& book) {
   std::vector<std::string> fens;
   uint64_t seed = 0x9E3779B97F4A7C15ull;
   while (fens.size() < PositionCount) {
@@ -40,8 +42,10 @@ std::vector<std::string> opening_positions() {
     for (int i = 0; i < plies; ++i) {
       MoveBuffer legal(pos);
       if (legal.size() == 0) break;
+      Move m = next(seed) % 6 ? book.probe(pos) : NoMove;
+      if (m == NoMove) m = legal.moves[next(seed) % legal.size()].move;
       states.emplace_back();
-      pos.make_move(legal.moves[next(seed) % legal.size()].move, states.back());
+      pos.make_move(m, states.back());
     }
     fens.push_back(pos.fen());
   }
@@ -70,22 +74,25 @@ std::string made_up_book(const std::vector<Position>& positions) {
   return image;
 }
 
+double ns_since(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
+}
+
 }  // namespace
 
 int main() {
   set_default_piece_values();
   init_tables();
 
-  std::vector<std::string> fens = opening_positions();
-  std::vector<PositionState> states(fens.size());
-  std::vector<Position> positions(fens.size());
-  for (size_t i = 0; i < fens.size(); ++i)
-    positions[i].set_from_fen(fens[i], false, &states[i], nullptr);
-
   PolyglotBook book;
   std::string path = std::string(TOLMARIN_DATA_DIR) + "/books/performance.bin";
   book.open(path);
   const char* source = "performance.bin";
+  std::vector<std::string> fens = opening_positions(book);
+  std::vector<PositionState> states(fens.size());
+  std::vector<Position> positions(fens.size());
+  for (size_t i = 0; i < fens.size(); ++i)
+    positions[i].set_from_fen(fens[i], false, &states[i], nullptr);
   if (!book.loaded()) {
     std::string image = made_up_book(positions);
     book.load(reinterpret_cast<const uint8_t*>(image.data()), image.size());
@@ -93,36 +100,43 @@ int main() {
   }
 
   // Alternate with a far-away board, so that every probe starts a new game
-  // and none is cut short by the misses of an earlier one.
+  // and none is cut short by the misses of an earlier one; the cost of the
+  // far-away probes alone is measured apart and taken off.
   PositionState bare_state;
   Position bare;
   bare.set_from_fen("4k3/8/8/8/8/8/8/4K3 w - - 0 1", false, &bare_state, nullptr);
 
-  int hits = 0;
-  auto start = std::chrono::steady_clock::now();
-  for (int round = 0; round < Rounds; ++round)
-    for (const Position& pos : positions) {
-      hits += book.probe(pos) != NoMove;
-      book.probe(bare);
-    }
-  double ns =
-      std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
+  // Positions in the book and out of it, timed apart.
+  std::vector<const Position*> groups[2];
+  for (const Position& pos : positions) {
+    book.probe(bare);
+    groups[book.probe(pos) != NoMove].push_back(&pos);
+  }
+  auto time_probes = [&](const std::vector<const Position*>& list, bool with_list) {
+    auto start = std::chrono::steady_clock::now();
+    for (int round = 0; round < Rounds; ++round)
+      for (const Position* pos : list) {
+        if (with_list) book.probe(*pos);
+        book.probe(bare);
+      }
+    return ns_since(start) / (double(Rounds) * std::max<size_t>(list.size(), 1));
+  };
+  double bare_ns = time_probes(groups[0].empty() ? groups[1] : groups[0], false);
+  double miss_ns = time_probes(groups[0], true) - bare_ns;
+  double hit_ns = time_probes(groups[1], true) - bare_ns;
 
   uint64_t keys = 0;
-  auto key_start = std::chrono::steady_clock::now();
+  auto start = std::chrono::steady_clock::now();
   for (int round = 0; round < Rounds; ++round)
-    for (const Position& pos : positions) keys ^= book_key(pos);
-  double key_ns =
-      std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - key_start)
-          .count();
+    for (const Position& pos : positions) keys += book_key(pos);
+  double key_ns = ns_since(start) / (double(Rounds) * positions.size());
 
-  long probes = 2L * Rounds * static_cast<long>(positions.size());
-  std::printf(
-      "Book probe (%s, %d entries): %.0f ns per probe over %ld probes, %d of %ld "
-      "opening positions in the book\n",
-      source, book.entry_count(), ns / probes, probes, hits / Rounds,
-      static_cast<long>(positions.size()));
-  std::printf("Polyglot key alone: %.1f ns per position (%016llx)\n",
-              key_ns / (Rounds * positions.size()), static_cast<unsigned long long>(keys));
+  std::printf("Book probe (%s, %d entries, %d rounds over %zu opening positions):\n", source,
+              book.entry_count(), Rounds, positions.size());
+  std::printf("  in the book:     %.0f ns per probe (%zu positions)\n", hit_ns, groups[1].size());
+  std::printf("  not in the book: %.0f ns per probe (%zu positions)\n", miss_ns, groups[0].size());
+  std::printf("  bare board miss: %.0f ns per probe\n", bare_ns);
+  std::printf("Polyglot key alone: %.1f ns per position (checksum %016llx)\n", key_ns,
+              static_cast<unsigned long long>(keys));
   return 0;
 }
