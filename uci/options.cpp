@@ -12,6 +12,7 @@
 #include "book/book.h"
 #include "eval/piece_values.h"
 #include "platform/system_info.h"
+#include "search/search_types.h"
 #include "search/thread_pool.h"
 #include "syzygy/tbprobe.h"
 #include "tt/hash_file.h"
@@ -86,6 +87,8 @@ void on_hash(const EngineOption& o) {
 void on_clear_hash(const EngineOption&) { reset_search_state(); }
 void on_large_pages(const EngineOption&) { TT.resize(0); }
 void on_syzygy_path(const EngineOption& o) { tb_init(o.current_text); }
+// The move loop reads this flag instead of looking the option up per node.
+void on_deep_analysis(const EngineOption& o) { DeepAnalysisLive = equals_text(o, "true"); }
 
 void register_piece_values() {
   // clang-format off
@@ -262,7 +265,8 @@ void init_options() {
   register_option("Optimism", spin_option(25, -100, 100));
   if (!lean) register_option("Analysis ICC", check_option(false));
   if (!lean) register_option("Null Move Heuristic", check_option(true));
-  if (!lean) register_option("Deep Analysis ICC", check_option(false));
+  if (!lean) register_option("Deep Analysis ICC", check_option(false, on_deep_analysis));
+  DeepAnalysisLive = false;
   register_option("Vielfalt", spin_option(0, 0, 30));
   register_option("Analysis_Opt",
                   combo_option("Both var Off var White var Black var Both", "Both"));
