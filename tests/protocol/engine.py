@@ -51,7 +51,8 @@ def split_startup(stdout):
         raise AssertionError("start-up output incomplete:\n" + stdout[:2000])
     rest = lines[end:]
     books = book_lines(rest)
-    return lines[:end], [l for i, l in enumerate(rest) if i not in books]
+    skipped = books + startup_table_line(rest, books)
+    return lines[:end], [l for i, l in enumerate(rest) if i not in skipped]
 
 
 def book_lines(lines):
@@ -60,6 +61,17 @@ def book_lines(lines):
     books are opened before the first command is read."""
     books = [i for i, l in enumerate(lines) if l.startswith(("Book loaded: ", "Failed to open "))]
     return books[:2]
+
+
+def startup_table_line(lines, books):
+    """Index of the line of the transposition table allocated at start-up
+    ("info string Hash LargePages ", where the system offers huge pages):
+    the table is made before the books are opened."""
+    first_book = books[0] if books else len(lines)
+    for i, line in enumerate(lines[:first_book]):
+        if line.startswith("info string Hash LargePages "):
+            return [i]
+    return []
 
 
 def answers(commands, lean=False, **kwargs):
