@@ -1,0 +1,202 @@
+// The search driver's own arithmetic: time budgets, the iteration stop rule,
+// the depths helpers leave out, the skill choice and the thread vote.
+#include <gtest/gtest.h>
+
+#include "search/iterative_deepening.h"
+#include "search/main_thread.h"
+#include "search/time_manager.h"
+#include "uci/options.h"
+
+namespace {
+
+struct Budget {
+  int64_t planned;
+  int64_t ceiling;
+};
+
+Budget plan(SearchLimits limits, Color us = White, int ply = 0) {
+  plan_time(limits, us, ply);
+  return {Time.planned_time, Time.time_ceiling};
+}
+
+SearchLimits clock_limits(int64_t time, int64_t inc = 0, int moves_to_go = 0) {
+  SearchLimits limits;
+  limits.time[White] = time;
+  limits.inc[White] = inc;
+  limits.moves_to_go = moves_to_go;
+  return limits;
+}
+
+class TimePlan : public testing::Test {
+ protected:
+  void SetUp() override {
+    init_options();
+    Time.node_budget = 0;
+  }
+  void TearDown() override { init_options(); }
+};
+
+}  // namespace
+
+TEST_F(TimePlan, BudgetsFromTheClock) {
+  // Expected values worked out separately from the weights of the plies.
+  struct Case {
+    int64_t time, inc;
+    int moves_to_go, ply;
+    Budget expected;
+  };
+  const Case cases[] = {
+      {60000, 1000, 0, 20, {2092, 13078}},
+      {300000, 0, 40, 80, {13362, 75128}},
+      // One move to go: both get the whole time beyond the overhead.
+      {10000, 0, 1, 0, {20 + 10000 - 3 * 400, 20 + 10000 - 3 * 400}},
+  };
+  for (const Case& c : cases) {
+    Budget b = plan(clock_limits(c.time, c.inc, c.moves_to_go), White, c.ply);
+    EXPECT_EQ(b.planned, c.expected.planned) << c.time << " " << c.moves_to_go;
+    EXPECT_EQ(b.ceiling, c.expected.ceiling) << c.time << " " << c.moves_to_go;
+  }
+}
+
+TEST_F(TimePlan, OverheadBeyondTheClockLeavesTheMinimum) {
+  Budget b = plan(clock_limits(1000));
+  EXPECT_EQ(b.planned, 20);
+  EXPECT_EQ(b.ceiling, 20);
+  set_option("Minimum Thinking Time", "150");
+  b = plan(clock_limits(1000));
+  EXPECT_EQ(b.planned, 150);
+  EXPECT_EQ(b.ceiling, 150);
+}
+
+TEST_F(TimePlan, MovesToGoBeyondFiftyCountsAsFifty) {
+  Budget fifty = plan(clock_limits(90000, 0, 50));
+  for (int moves_to_go : {0, 51, 500, -3}) {
+    Budget b = plan(clock_limits(90000, 0, moves_to_go));
+    EXPECT_EQ(b.planned, fifty.planned) << moves_to_go;
+    EXPECT_EQ(b.ceiling, fifty.ceiling) << moves_to_go;
+  }
+  EXPECT_NE(plan(clock_limits(90000, 0, 49)).planned, fifty.planned);
+}
+
+TEST_F(TimePlan, PonderAddsAQuarterToTheOptimum) {
+  Budget plain = plan(clock_limits(60000, 1000), White, 30);
+  set_option("Ponder", "true");
+  Budget pondering = plan(clock_limits(60000, 1000), White, 30);
+  EXPECT_EQ(pondering.planned, plain.planned + plain.planned / 4);
+  EXPECT_EQ(pondering.ceiling, plain.ceiling);
+}
+
+TEST_F(TimePlan, BlackPlansOnItsOwnClock) {
+  SearchLimits limits;
+  limits.time[White] = 1000;
+  limits.time[Black] = 60000;
+  limits.inc[Black] = 1000;
+  EXPECT_EQ(plan(limits, Black, 21).ceiling, plan(clock_limits(60000, 1000), White, 21).ceiling);
+}
+
+TEST_F(TimePlan, NodesTimeCountsNodesAndKeepsTheBudget) {
+  set_option("nodestime", "1000");
+  SearchLimits limits = clock_limits(2000, 50);
+  plan_time(limits, White, 0);
+  EXPECT_EQ(Time.node_budget, 2000000);
+  EXPECT_EQ(limits.time[White], 2000000);
+  EXPECT_EQ(limits.inc[White], 50000);
+  EXPECT_EQ(limits.nodes_per_ms, 1000);
+
+  // The next move plans from what is left of the budget, not from the clock.
+  Time.node_budget = 1500000;
+  limits = clock_limits(1, 50);
+  plan_time(limits, White, 2);
+  EXPECT_EQ(limits.time[White], 1500000);
+}
+
+TEST(TimeShare, WeightsNeverVanish) {
+  EXPECT_GT(ply_weight(100000), 0.0);
+  EXPECT_EQ(time_share(5000, 1, 10, 84, 7.3, 0.34), 5000);
+  EXPECT_EQ(time_share(0, 50, 10, 84, 1, 0), 0);
+}
+
+TEST(IterationRule, StopsOnOneMoveOrWhenTheTimeIsUsed) {
+  IterationClock clock{InfiniteValue - 1, 0, 12, 10, 1.0, 0.0, 20, 100, 1000};
+  double reduction = 0;
+  EXPECT_FALSE(iteration_time_is_up(clock, reduction));
+  EXPECT_EQ(reduction, 1.0);
+  clock.root_move_count = 1;
+  EXPECT_TRUE(iteration_time_is_up(clock, reduction));
+
+  // A steady score (falling eval 306/581) and a best move settled for more
+  // than ten iterations shrink the budget below the planned time.
+  clock = {50, 50, 25, 14, 1.0, 0.0, 20, 300, 1000};
+  EXPECT_TRUE(iteration_time_is_up(clock, reduction));
+  EXPECT_EQ(reduction, 1.95);
+  clock.last_best_move_depth = 15;
+  EXPECT_FALSE(iteration_time_is_up(clock, reduction));
+  EXPECT_EQ(reduction, 1.0);
+  // Changes of the best move stretch it.
+  clock = {50, 50, 25, 14, 1.0, 2.0, 20, 700, 1000};
+  EXPECT_FALSE(iteration_time_is_up(clock, reduction));
+}
+
+TEST(HelperDepths, SkippingTable) {
+  struct Case {
+    size_t index;
+    Depth depth;
+    bool skipped;
+  };
+  const Case cases[] = {
+      {0, 1, false}, {0, 2, false}, {1, 1, true},   {1, 2, false},  {1, 7, true},
+      {21, 7, true}, {2, 1, false}, {2, 2, true},   {3, 1, false},  {3, 2, true},
+      {3, 3, true},  {3, 4, false}, {20, 1, false}, {20, 4, false}, {20, 5, true},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(helper_skips_depth(c.index, c.depth), c.skipped) << c.index << " " << c.depth;
+}
+
+TEST(Skill, GeneratorSequence) {
+  SkillRandom random{1};
+  const uint32_t expected[] = {2305613085u, 3766052125u, 3950190423u, 3139109277u};
+  for (uint32_t e : expected) EXPECT_EQ(random.next(), e);
+}
+
+TEST(Skill, ChoiceDependsOnTheLevel) {
+  init_options();
+  RootMoves moves;
+  for (Value s : {300, 280, 250, -700}) {
+    moves.emplace_back(Move(moves.size() + 100));
+    moves.back().score = s;
+  }
+  // Equal scores give the last move; a large gap is never bridged at level
+  // 19, while level 0 sometimes prefers a weaker move.
+  RootMoves equal = moves;
+  for (RootMoveInfo& m : equal) m.score = 10;
+  SkillRandom random{12345};
+  EXPECT_EQ(skill_choice(equal, 4, 0, random), 3u);
+
+  int weaker_choices = 0;
+  for (int i = 0; i < 200; ++i) {
+    EXPECT_NE(skill_choice(moves, 4, 19, random), 3u);
+    weaker_choices += skill_choice(moves, 4, 0, random) != 0;
+  }
+  EXPECT_GT(weaker_choices, 0);
+  EXPECT_LT(weaker_choices, 200);
+}
+
+TEST(Vote, ElectsTheMoveWithTheMostWeight) {
+  const Move a = 100, b = 200, c = 300;
+  VoteBallot alone[] = {{a, 10, 8}};
+  EXPECT_EQ(elect_thread(alone, 1), 0u);
+
+  // Two helpers agreeing outweigh the main thread on equal terms.
+  VoteBallot agreeing[] = {{a, 10, 10}, {b, 10, 10}, {b, 10, 10}};
+  EXPECT_EQ(elect_thread(agreeing, 3), 1u);
+
+  // Equal tallies keep the main thread.
+  VoteBallot tied[] = {{a, 10, 10}, {b, 10, 10}};
+  EXPECT_EQ(elect_thread(tied, 2), 0u);
+
+  // (score - min + 1)^2 x depth + 200: 1 x 10 + 200 against 4 x 6 + 200.
+  VoteBallot deeper[] = {{a, 0, 10}, {c, 1, 6}};
+  EXPECT_EQ(elect_thread(deeper, 2), 1u);
+  VoteBallot shallow[] = {{a, 0, 30}, {c, 1, 6}};
+  EXPECT_EQ(elect_thread(shallow, 2), 0u);
+}
