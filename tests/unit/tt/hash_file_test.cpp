@@ -110,7 +110,9 @@ TEST_F(HashFileTest, ShortAndOddFilesLoadTheirWholeClusters) {
     ASSERT_TRUE(load_from_file());
     EXPECT_EQ(TT.size_mb, c.size_after_mb);
     uint64_t loaded = std::min(c.file_size / 32 * 32, table_bytes());
-    EXPECT_EQ(std::memcmp(table_data(), bytes.data(), loaded), 0);
+    if (loaded) {
+      EXPECT_EQ(std::memcmp(table_data(), bytes.data(), loaded), 0);
+    }
     // A reallocation clears; otherwise what was not loaded stays.
     char rest = c.size_after_mb == c.table_mb ? 0x11 : 0;
     size_t changed = 0;
