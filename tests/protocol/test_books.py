@@ -120,6 +120,25 @@ class Books(unittest.TestCase):
                 self.assertIn(line.split()[1], moves, line)
                 self.assertLess(elapsed, 2.0, "a book move needs no search")
 
+    def test_depth_limit_set_by_setoption(self):
+        _, trap = books()
+        # The trap book answers 1.d4 with d5 and 2.c4 with the Albin
+        # Countergambit's e5, a move a search hardly ever chooses. With a
+        # depth of 1 the second answer comes from the search.
+        for depth, second_from_book in ((1, False), (2, True)):
+            with self.subTest(depth=depth):
+                commands = [f"setoption name Book1File value {trap}",
+                            "setoption name Book1 value true",
+                            f"setoption name Book1Depth value {depth}",
+                            "position startpos moves d2d4", "go movetime 100", "isready",
+                            "position startpos moves d2d4 d7d5 c2c4", "go movetime 100",
+                            "isready", "quit"]
+                lines = engine.answers(commands, timeout=60)
+                moves = [l.split()[1] for l in lines if l.startswith("bestmove")]
+                self.assertEqual(len(moves), 2, lines)
+                self.assertEqual(moves[0], "d7d5")
+                self.assertEqual(moves[1] == "e7e5", second_from_book, lines)
+
     def test_book_line_with_underpromotion(self):
         _, trap = books()
         line, elapsed = self.go_from_book(

@@ -7,6 +7,7 @@
 #include <iterator>
 #include <map>
 #include <system_error>
+#include <thread>
 
 #include "board/movegen.h"
 #include "book/book.h"
@@ -200,6 +201,27 @@ TEST(PolyglotBook, SecondBookAnswersWhenTheFirstHasNoMove) {
   open_book(2, "<empty>");
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
   EXPECT_EQ(book_move(2, start.pos), NoMove);
+}
+
+TEST(PolyglotBook, ReopeningWhileAProbeRuns) {
+  ensure_book_tables();
+  // "setoption" of the file while the main thread probes: the probe sees the
+  // old entries or the new ones, never freed memory (the sanitizer build
+  // watches this).
+  Game start;
+  std::string path = write_book("swap.bin", book_image({{StartKey, polyglot_move("e2e4"), 1}}));
+  PolyglotBook book;
+  open_book_file(book, path);
+  std::thread prober([&] {
+    for (int i = 0; i < 3000; ++i) {
+      Move m = book.probe(start.pos);
+      EXPECT_TRUE(m == NoMove || m == engine_move(start, "e2e4"));
+    }
+  });
+  testing::internal::CaptureStdout();
+  for (int i = 0; i < 300; ++i) book.open(i % 3 ? path : "<empty>");
+  testing::internal::GetCapturedStdout();
+  prober.join();
 }
 
 struct ConversionCase {
