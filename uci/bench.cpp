@@ -126,7 +126,7 @@ void run_bench(Position& pos, StateListPtr& states, const BenchCommands& command
     if (token == "go") {
       std::cerr << "\nPosition: " << position++ << "/" << searches << std::endl;
       handle_go(pos, words, states);
-      main_thread()->wait_until_idle();
+      if (Thread* main = main_thread()) main->wait_until_idle();
       nodes += total_nodes();
     } else if (token == "setoption") {
       handle_setoption(words);
@@ -147,6 +147,10 @@ void run_bench(Position& pos, StateListPtr& states, const BenchCommands& command
 bool bench_command(Position& pos, StateListPtr& states, std::istream& words) {
   const BenchCommands commands = build_bench_commands(pos, words);
   if (commands.empty()) return false;
+  // The loop reads no input while the benchmark runs, so a search still
+  // running from an earlier "go infinite" or "go ponder" would never be told
+  // to stop, and the first command of the series would wait for it forever.
+  stop_search();
   run_bench(pos, states, commands);
   return true;
 }
