@@ -141,6 +141,28 @@ class HashFileTest(unittest.TestCase):
                 self.assertEqual(second.close()[0], 0)
         self.assertLess(loaded, fresh * 0.6, f"from the file {loaded}, from empty {fresh}")
 
+    def test_large_pages_follow_the_option(self):
+        try:
+            with open("/sys/kernel/mm/transparent_hugepage/enabled") as f:
+                huge = "[never]" not in f.read()
+        except OSError:
+            huge = False
+        path = os.path.join(self.dir, "t.hsh")
+        line = "info string Hash LargePages 64 Mb"
+        steps = [("setoption name Hash value 64", [line] if huge else []),
+                 ("setoption name Hash value 64", []),  # nothing changes
+                 ("setoption name LargePages value false", []),
+                 ("setoption name Hash value 64", []),
+                 ("setoption name LargePages value true", [line] if huge else []),
+                 (f"setoption name HashFile value {path}", []),
+                 ("setoption name SaveHashtoFile",
+                  [f"info string Hash file {path} written (67108864 bytes)"])]
+        with Session() as session:
+            for command, expected in steps:
+                with self.subTest(command=command):
+                    self.assertEqual(info_lines(session.ask(command)), expected)
+            self.assertEqual(session.close()[0], 0)
+
     def test_files_that_cannot_be_used_are_refused_without_blocking(self):
         fifo = os.path.join(self.dir, "pipe.hsh")
         os.mkfifo(fifo)
