@@ -86,6 +86,13 @@ class Bench(unittest.TestCase):
                 if "movetime" in words:
                     self.assertGreaterEqual(elapsed, 5 * searches)
 
+    def test_running_search_is_stopped_first(self):
+        # The loop reads nothing while the series runs, so an endless search
+        # must not be left waiting for a "stop".
+        out, err = self.bench(["go infinite", "bench 16 1 1"], timeout=60)
+        self.assertEqual(len(bestmoves(out)), 43)
+        self.assertEqual(len(reports(err)), 1)
+
     def test_unreadable_file_in_the_loop_returns_to_the_loop(self):
         with tempfile.TemporaryDirectory() as tmp:
             missing = os.path.join(tmp, "missing.txt")
