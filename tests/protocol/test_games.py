@@ -159,9 +159,12 @@ class Games(unittest.TestCase):
         return proc, games, faults
 
     def test_clean_match_between_the_two_programs(self):
+        # The increment covers the engines' minimum thinking time (20 ms):
+        # with clocks below the move overhead they plan exactly that much,
+        # so a smaller increment drains the clock in long games.
         proc, pgn, faults = self.run_match(
             engine.binary(), engine.binary(lean=True),
-            ["-games", "4", "-tc", "0.2+0.01", "-concurrency", "2"])
+            ["-games", "4", "-tc", "0.5+0.05", "-concurrency", "2"])
         print(proc.stdout[proc.stdout.find("Games:"):], file=sys.stderr)
         self.assertEqual(proc.returncode, 0, proc.stdout + proc.stderr + faults[:4000])
         table = summary(proc.stdout)
