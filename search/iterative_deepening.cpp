@@ -199,7 +199,8 @@ void Thread::search() {
     }
 
     // Any thread that finds the asked-for mate ends the search.
-    if (Limits.mate && best_value >= MateBoundValue && MateValue - best_value <= 2 * Limits.mate)
+    if (Limits.mate && best_value >= MateBoundValue &&
+        MateValue - best_value <= 2 * int64_t(Limits.mate))
       set_stop();
 
     if (!main) continue;

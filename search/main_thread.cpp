@@ -184,9 +184,12 @@ void MainThread::search() {
     best = vote_for_best_thread();
   previous_score = best->root_moves[0].score;
 
-  if (best != this)
-    sync_println(
-        pv_info_line(best->root_pos, best->completed_depth, -InfiniteValue, InfiniteValue));
+  // The reported line is the one of the move played.
+  if (best != this) {
+    std::string info =
+        pv_info_line(best->root_pos, best->completed_depth, -InfiniteValue, InfiniteValue);
+    if (!info.empty()) sync_println(info);
+  }
 
   RootMoveInfo& line = best->root_moves[0];
   bool chess960 = root_pos.chess960();

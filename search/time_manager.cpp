@@ -21,6 +21,10 @@ constexpr int PollInterval = 1024;
 // Stop a little before the hard limit, so the answer is out in time.
 constexpr int64_t CeilingMargin = 9;
 
+// Clocks from "go" are clamped to about 35 years, so that the sums and
+// products below cannot overflow whatever the numbers say.
+constexpr int64_t LongestClock = int64_t(1) << 40;
+
 int64_t int_option(const char* name) { return static_cast<int64_t>(option_value(name)); }
 
 }  // namespace
@@ -44,6 +48,8 @@ void plan_time(SearchLimits& limits, Color us, int game_ply) {
   int64_t overhead = int_option("Move Overhead");
   int slow_mover = static_cast<int>(int_option("Slow Mover"));
   int64_t nodes_per_ms = int_option("nodestime");
+  limits.time[us] = std::clamp(limits.time[us], -LongestClock, LongestClock);
+  limits.inc[us] = std::clamp(limits.inc[us], -LongestClock, LongestClock);
 
   // Under "nodestime" the clock counts nodes: the budget starts from the
   // first clock of the game and then lives on from move to move.
