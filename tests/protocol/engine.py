@@ -51,7 +51,7 @@ def split_startup(stdout):
         raise AssertionError("start-up output incomplete:\n" + stdout[:2000])
     rest = lines[end:]
     books = book_lines(rest)
-    skipped = books + startup_table_line(rest, books)
+    skipped = books + startup_table_line(rest, books) + startup_binding_lines(rest, books)
     return lines[:end], [l for i, l in enumerate(rest) if i not in skipped]
 
 
@@ -72,6 +72,15 @@ def startup_table_line(lines, books):
         if line.startswith("info string Hash LargePages "):
             return [i]
     return []
+
+
+def startup_binding_lines(lines, books):
+    """Indexes of the "Bind thread " lines of the search threads made at
+    start-up (with "Threads" above 8, its default on larger machines): the
+    threads are made before the books are opened."""
+    first_book = books[0] if books else len(lines)
+    return [i for i, line in enumerate(lines[:first_book])
+            if re.fullmatch(r"(Failed to bind|Bind) thread \d+ to node \d+", line)]
 
 
 def answers(commands, lean=False, **kwargs):
