@@ -1,0 +1,44 @@
+// The pool of search threads: resizing keeps the main thread, an empty pool
+// has joined every thread, and fresh histories read -1 through an empty ply.
+#include "search/thread_pool.h"
+
+#include <gtest/gtest.h>
+
+#include "uci/options.h"
+
+TEST(ThreadPool, ResizingKeepsTheMainThread) {
+  if (!contains("Hash")) init_options();
+  testing::internal::CaptureStdout();
+  set_thread_count(3);
+  Thread* main = main_thread();
+  ASSERT_EQ(Threads.threads.size(), 3u);
+  EXPECT_NE(dynamic_cast<MainThread*>(main), nullptr);
+  EXPECT_EQ(dynamic_cast<MainThread*>(Threads.threads[1].get()), nullptr);
+  for (size_t i = 0; i < 3; ++i) EXPECT_EQ(Threads.threads[i]->index, i);
+
+  set_thread_count(1);
+  EXPECT_EQ(main_thread(), main);
+  EXPECT_EQ(Threads.threads.size(), 1u);
+  set_thread_count(2);
+  EXPECT_EQ(main_thread(), main);
+
+  set_thread_count(0);
+  EXPECT_TRUE(Threads.threads.empty());
+  EXPECT_EQ(main_thread(), nullptr);
+  set_thread_count(1);
+  testing::internal::GetCapturedStdout();
+  ASSERT_NE(main_thread(), nullptr);
+  EXPECT_FALSE(main_thread()->searching);
+}
+
+TEST(ThreadPool, ClearedHistoriesReadMinusOneThroughAnEmptyPly) {
+  std::unique_ptr<Thread> thread = std::make_unique<Thread>(5, CacheOwnerOnly{});
+  thread->quiet_history[White][77] = 300;
+  thread->continuation_history[3][9][4][20] = 12;
+  thread->clear_histories();
+  EXPECT_EQ(thread->quiet_history[White][77], 0);
+  EXPECT_EQ(thread->continuation_history[3][9][4][20], 0);
+  for (int pc = 0; pc < 16; ++pc)
+    for (int s = 0; s < 64; ++s) EXPECT_EQ(thread->continuation_history[NoPiece][0][pc][s], -1);
+  EXPECT_EQ(thread->continuation_history[NoPiece][1][0][0], 0);
+}
