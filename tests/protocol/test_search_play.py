@@ -108,20 +108,23 @@ def bestmove(lines):
 
 class SearchResults(unittest.TestCase):
     def test_mate_scores_and_mating_moves(self):
-        s = session(self, options=[("Threads", 1)])
-        for fen, best, score in [(MATE_IN_2, "e2e8", "mate 2"), (MATE_IN_3, "e3e8", "mate 3"),
-                                 (MATED_IN_1, "b8e8", "mate -1")]:
-            with self.subTest(fen=fen):
-                lines = s.search(fen, "go depth 10")
-                self.assertEqual(last_info(lines, "score"), score, "\n".join(lines[-3:]))
-                self.assertEqual(bestmove(lines), best)
+        for lean in (False, True):
+            s = session(self, lean, options=[("Threads", 1)])
+            for fen, best, score in [(MATE_IN_2, "e2e8", "mate 2"), (MATE_IN_3, "e3e8", "mate 3"),
+                                     (MATED_IN_1, "b8e8", "mate -1")]:
+                with self.subTest(fen=fen, lean=lean):
+                    lines = s.search(fen, "go depth 10")
+                    self.assertEqual(last_info(lines, "score"), score, "\n".join(lines[-3:]))
+                    self.assertEqual(bestmove(lines), best)
 
     def test_roots_without_moves(self):
-        s = session(self)
-        for fen, score in [(CHECKMATED, "mate 0"), (STALEMATED, "cp 0")]:
-            with self.subTest(fen=fen):
-                lines = s.search(fen, "go depth 5")
-                self.assertEqual(lines[-2:], [f"info depth 0 score {score}", "bestmove (none)"])
+        for lean in (False, True):
+            s = session(self, lean)
+            for fen, score in [(CHECKMATED, "mate 0"), (STALEMATED, "cp 0")]:
+                with self.subTest(fen=fen, lean=lean):
+                    lines = s.search(fen, "go depth 5")
+                    self.assertEqual(lines[-2:],
+                                     [f"info depth 0 score {score}", "bestmove (none)"])
 
     def test_easy_tactics(self):
         s = session(self, options=[("Threads", 1)])
