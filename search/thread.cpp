@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "search/thread_binding.h"
+#include "search/thread_pool.h"
 #include "uci/options.h"
 
 namespace {
@@ -54,6 +55,9 @@ void Thread::wake_for_search() {
 
 void Thread::wait_until_idle() {
   std::unique_lock<std::mutex> lock(mutex);
+  // Analysis and pondering end only on "stop" or "ponderhit", which a command
+  // loop waiting here could never read: a wait for the main thread ends them.
+  if (searching && index == 0 && native.started) stop_open_ended_search();
   condition.wait(lock, [this] { return !searching; });
 }
 

@@ -113,6 +113,11 @@ void stop_search() {
   std::atomic_thread_fence(std::memory_order_seq_cst);
 }
 
+void stop_open_ended_search() {
+  MainThread* main = main_search_thread();
+  if (main && (Limits.infinite || main->ponder.load())) stop_search();
+}
+
 void ponder_hit() {
   if (MainThread* main = main_search_thread()) main->ponder.store(false);
   std::atomic_thread_fence(std::memory_order_seq_cst);

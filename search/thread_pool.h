@@ -46,6 +46,9 @@ void launch_search(const Position& pos, StateListPtr& states, const SearchLimits
 
 // "stop" and "quit": end the running search.
 void stop_search();
+// Stops a running search that would wait for "stop" or "ponderhit" (an
+// infinite or pondering one); any other search is left to finish.
+void stop_open_ended_search();
 // "ponderhit": the opponent played the expected move.
 void ponder_hit();
 

@@ -214,6 +214,21 @@ class Stopping(unittest.TestCase):
         self.assertEqual(lines[-1], "Nodes searched: 400")
         self.assertLess(time.monotonic() - start, 5)
 
+    def test_commands_that_wait_for_the_search_end_an_analysis(self):
+        # They could never read the "stop" an infinite search waits for.
+        s = session(self, threads=2)
+        for command in ["go depth 3", "ucinewgame", "setoption name Hash value 8",
+                        "setoption name Threads value 3"]:
+            with self.subTest(command=command):
+                s.send("position startpos", "go infinite")
+                s.quiet_for(0.2)
+                s.send(command)
+                s.until(lambda l: l.startswith("bestmove"), timeout=5)
+                if command.startswith("go"):
+                    s.until(lambda l: l.startswith("bestmove"), timeout=10)
+                lines = s.ready(timeout=10)
+                self.assertFalse([l for l in lines if l.startswith("bestmove")])
+
     def test_quit_during_search_exits_cleanly(self):
         for go in ["go infinite", "go ponder wtime 1000 btime 1000", "go perft 9"]:
             with self.subTest(go=go):
