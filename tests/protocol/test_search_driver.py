@@ -125,6 +125,10 @@ class Limits(unittest.TestCase):
         self.assertRegex(lines[-1], r"^bestmove [a-h][1-8][a-h][1-8] ponder [a-h][1-8][a-h][1-8]$")
         self.assertEqual(bestmove(lines), infos(lines)[-1].group(9).split()[0])
         self.assertEqual(lines[-1].split()[3], infos(lines)[-1].group(9).split()[1])
+        # A "go" without a new "position" searches the same root again.
+        s.send("go depth 2")
+        again = s.until(lambda l: l.startswith("bestmove"))
+        self.assertEqual(int(infos(again)[-1].group(1)), 2)
 
     def test_nodes_and_movetime(self):
         s = session(self)
