@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -45,6 +46,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   input_file = (folder / ("tolmarin_fuzz_in_" + tag + ".hsh")).string();
   output_file = (folder / ("tolmarin_fuzz_out_" + tag + ".hsh")).string();
   TT.resize(1);
+  std::atexit([] {
+    std::error_code ignored;
+    std::filesystem::remove(input_file, ignored);
+    std::filesystem::remove(output_file, ignored);
+  });
   return 0;
 }
 
