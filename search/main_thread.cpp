@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -169,8 +170,11 @@ void MainThread::search() {
     Thread::search();
   }
 
-  // An infinite or pondering search answers only when told to.
-  while (!Threads.stop_flag.load() && (ponder.load() || Limits.infinite)) std::this_thread::yield();
+  // An infinite or pondering search answers only when told to. The wait
+  // naps a millisecond between looks, so a finished analysis left open for
+  // hours does not keep a processor busy.
+  while (!Threads.stop_flag.load() && (ponder.load() || Limits.infinite))
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
 
   set_stop();
   for (size_t i = 1; i < Threads.threads.size(); ++i) Threads.threads[i]->wait_until_idle();
