@@ -84,8 +84,13 @@ def board_of(placement):
 
 
 def legal_moves(engine, fen):
-    """The UCI texts of the legal moves, as "go perft 1" lists them."""
+    """The UCI texts of the legal moves, as "go perft 1" lists them; None
+    when the engine refuses the position (it then keeps its previous one)."""
     engine.send(f"position fen {fen}")
+    engine.send("d")
+    shown = engine.until(lambda l: l.startswith("Fen: "), 10)[-1][5:]
+    if shown.split()[:2] != fen.split()[:2]:
+        return None
     engine.send("go perft 1")
     lines = engine.until(lambda l: l.startswith("Nodes searched"), 30)
     return [m.group(1) for l in lines if (m := re.fullmatch(r"([a-h][1-8][a-h][1-8][nbrq]?): \d+", l))]
@@ -171,6 +176,9 @@ def main():
                 continue
             name = " ".join(ops.get("id", [])) or f"#{total + 1}"
             moves = legal_moves(engine, fen)
+            if moves is None:
+                print(f"{name}: the engine refuses the position {fen}")
+                continue
             board, side = board_of(fen.split()[0]), fen.split()[1]
             best = {san: san_to_uci(san, board, side, moves) for san in ops.get("bm", [])}
             avoid = {san: san_to_uci(san, board, side, moves) for san in ops.get("am", [])}
