@@ -107,6 +107,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (command.empty()) continue;
     if (!execute_command(loop, command)) break;
   }
+  // Searches run on their own threads: each input ends with its search, so
+  // the next one starts from idle threads and the leak check sees no
+  // allocation of a search still in flight.
   stop_search();
+  wait_for_search_finished();
   return 0;
 }
