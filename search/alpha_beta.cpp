@@ -124,8 +124,11 @@ bool null_move_cutoff(Position& pos, SearchStackEntry* ss, const NodeFrame& n, V
       (ss->ply < thread->nmp_ply && us == thread->nmp_color))
     return false;
 
-  Depth r = (NullReductionDepthValue + NullReductionDepthFactor * depth) / NullReductionDepth +
-            std::min((eval - beta) / NullReductionPawnValue, 3);
+  // Both divisors are tuning options whose range starts at 0: a zero counts
+  // as 1 rather than trapping the search.
+  Depth r = (NullReductionDepthValue + NullReductionDepthFactor * depth) /
+                std::max(NullReductionDepth, 1) +
+            std::min((eval - beta) / std::max(NullReductionPawnValue, 1), 3);
 
   ss->current_move = NullMove;
   ss->continuation_history = empty_slice(thread);

@@ -6,12 +6,15 @@
 #include <memory>
 #include <string>
 
+#include "eval/evaluate.h"
 #include "search/search_tables.h"
 #include "search/search_types.h"
 #include "search/statistics.h"
 #include "search/thread.h"
 #include "search/thread_pool.h"
+#include "search/tune.h"
 #include "tt/transposition_table.h"
+#include "uci/identity.h"
 #include "uci/notation.h"
 #include "uci/options.h"
 #include "uci/startup.h"
@@ -52,6 +55,17 @@ struct NodeHarness {
   }
   Value search(Value alpha, Value beta, Depth depth) {
     return alpha_beta<NonPV>(pos, ss, alpha, beta, depth, false);
+  }
+};
+
+// Search-wide switches and tuned parameters changed for one test only.
+struct SwitchesRestorer {
+  SearchSwitches saved = Switches;
+  int null_depth = NullReductionDepth, null_pawn = NullReductionPawnValue;
+  ~SwitchesRestorer() {
+    Switches = saved;
+    NullReductionDepth = null_depth;
+    NullReductionPawnValue = null_pawn;
   }
 };
 
@@ -121,4 +135,65 @@ TEST(AlphaBeta, PlaysTheOnlyWinningCapture) {
   RootMoveInfo best = search_to_depth("4k3/8/8/3q4/8/8/8/3RK3 w - - 0 1", 6);
   EXPECT_EQ(move_to_text(best.pv[0], false), "d1d5");
   EXPECT_GT(best.score, 1500);
+}
+
+// A queen up, quiet: far from the known-win range and without captures.
+constexpr const char* QueenUpFen = "rnb1kbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+
+// Razoring hands a hopeless depth-1 node to quiescence, whose entry has
+// depth 0; without it the move loop stores depth 1.
+TEST(AlphaBeta, RazoringAtDepthOneFollowsItsSwitch) {
+  if (LeanBuild) GTEST_SKIP() << "the lean program always razors";
+  SwitchesRestorer restore;
+  for (bool on : {true, false}) {
+    Switches.razoring = on;
+    NodeHarness node(QueenUpFen);
+    Value alpha = evaluate(node.pos) + 601;
+    node.search(alpha, alpha + 1, 1);
+    bool found = false;
+    HashEntry* entry = TT.probe(node.pos.key(), found);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(entry->depth(), on ? 0 : 1) << "razoring " << on;
+  }
+}
+
+// Static futility returns the evaluation and leaves only the evaluation-only
+// entry of the node; from the known-win range on the node is searched.
+TEST(AlphaBeta, StaticFutilityStopsBelowTheKnownWinRange) {
+  if (LeanBuild) GTEST_SKIP() << "the lean program cannot switch null move off";
+  SwitchesRestorer restore;
+  // A null move or ProbCut would also end the node without a stored result.
+  Switches.null_move = Switches.probcut = false;
+  struct Case {
+    const char* fen;
+    bool futile;
+  } cases[] = {{QueenUpFen, true}, {"8/8/8/8/8/2k5/8/R3K3 w - - 0 1", false}};
+  for (const Case& c : cases) {
+    NodeHarness node(c.fen);
+    (node.ss - 2)->static_eval = MateValue;  // not improving
+    Value eval = evaluate(node.pos);
+    ASSERT_EQ(eval < KnownWinValue, c.futile) << c.fen;
+    Value result = node.search(eval - 6 * 175 - 1, eval - 6 * 175, 6);
+    bool found = false;
+    HashEntry* entry = TT.probe(node.pos.key(), found);
+    ASSERT_TRUE(found);
+    if (c.futile) {
+      EXPECT_EQ(result, eval);
+      EXPECT_EQ(entry->depth(), DepthEvalOnly);
+      EXPECT_EQ(entry->bound(), BoundNone);
+      EXPECT_EQ(entry->value(), NoValue);
+      EXPECT_EQ(entry->eval(), eval);
+    } else {
+      EXPECT_EQ(entry->depth(), 6) << c.fen;
+    }
+  }
+}
+
+// The null-move divisors are tuning options that accept 0.
+TEST(AlphaBeta, NullMoveSurvivesZeroDivisors) {
+  SwitchesRestorer restore;
+  NullReductionDepth = 0;
+  NullReductionPawnValue = 0;
+  NodeHarness node(QueenUpFen);
+  EXPECT_GE(node.search(-1, 0, 7), 0);
 }
