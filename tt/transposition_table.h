@@ -130,7 +130,9 @@ inline void HashEntry::save(Key key, Value value, bool pv, int bound, Depth dept
   key_tag = tag;
   stored_value = static_cast<int16_t>(value);
   stored_eval = static_cast<int16_t>(eval);
-  stored_depth = static_cast<int8_t>(depth);
+  // Depths past the byte's range (tablebase results, iterations near the ply
+  // limit) are kept as the deepest storable one rather than wrapping negative.
+  stored_depth = static_cast<int8_t>(depth < 127 ? depth : 127);
   age_bound = static_cast<uint8_t>((int(pv) << 2) | TT.generation_byte | bound);
 }
 

@@ -56,6 +56,16 @@ TEST_F(TranspositionTableTest, SavedEntryIsFoundWithItsFields) {
   EXPECT_TRUE(again->is_pv());
 }
 
+// Tablebase results are saved at depth + 6 up to 199, beyond the byte: they
+// must stay the deepest entries instead of wrapping to negative depths.
+TEST_F(TranspositionTableTest, DepthsBeyondTheByteAreKeptAsTheDeepest) {
+  for (Depth d : {127, 128, 199}) {
+    Key key = key_in_cluster0(0x4321);
+    HashEntry* e = store(key, d, BoundExact);
+    EXPECT_EQ(e->depth(), 127) << d;
+  }
+}
+
 TEST_F(TranspositionTableTest, KeyTagZeroIsNeverFound) {
   Key zero_tag = 0x0000FFFF00000000ull;  // cluster 0, tag 0
   bool found = true;
