@@ -1,5 +1,6 @@
 #include "board/position.h"
 
+#include <algorithm>
 #include <iomanip>
 #include <ostream>
 #include <sstream>
@@ -106,6 +107,14 @@ const char* Position::load_fen(const std::string& text, bool chess960, PositionS
   }
   if (!count(WhiteKing)) return "missing white king";
   if (!count(BlackKing)) return "missing black king";
+  // Pieces beyond the original set must come from promoted pawns. Besides
+  // refusing impossible material, this bounds the number of pseudo-legal
+  // moves, so a move buffer of MoveBufferCapacity always suffices.
+  for (Color c : {White, Black}) {
+    int promoted = std::max(count(c, Queen) - 1, 0) + std::max(count(c, Rook) - 2, 0) +
+                   std::max(count(c, Bishop) - 2, 0) + std::max(count(c, Knight) - 2, 0);
+    if (promoted > 8 - count(c, Pawn)) return "more promoted pieces than missing pawns";
+  }
 
   // Side to move, then the separator.
   if (i < text.size()) ++i;
