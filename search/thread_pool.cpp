@@ -26,9 +26,8 @@ void wait_for_search_finished() {
 
 void set_thread_count(uint64_t n) {
   wait_for_search_finished();
-  // The main thread survives a resize (only an empty pool loses it): the
-  // command loop and the benchmark keep positions and states that refer to
-  // the pool, and a search thread is costly to rebuild.
+  // The main thread survives a resize (only an empty pool loses it), so a
+  // pointer to it taken between searches stays valid across "Threads".
   size_t keep = std::max<size_t>(n, n == 0 ? 0 : 1);
   while (Threads.threads.size() > keep) Threads.threads.pop_back();
   if (n == 0) {
