@@ -45,6 +45,9 @@ struct NodeHarness {
 
   explicit NodeHarness(const std::string& fen) {
     start_engine();
+    // A search left before this one (another test's) ends with the stop flag
+    // set; a node that sees it returns at once.
+    Threads.stop_flag = false;
     TT.clear();
     thread->clear_histories();
     EXPECT_TRUE(pos.set_from_fen(fen, false, &states.front(), thread.get()));
