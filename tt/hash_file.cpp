@@ -48,7 +48,12 @@ bool load_from_file() {
 
   InputFile file;
   std::string error;
-  if (!open_regular_file(TT.file_name, file, error)) return report_failure("load", error);
+  if (!open_regular_file(TT.file_name, file, error)) {
+    // Nothing to read, yet the size and page mode are re-applied as for any
+    // load, so a page mode not yet in force takes effect here too.
+    TT.resize(0);
+    return report_failure("load", error);
+  }
 
   uint64_t length = file.size;
   if (length > MaxHashMb * Mb) {

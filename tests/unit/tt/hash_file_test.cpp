@@ -154,6 +154,24 @@ TEST_F(HashFileTest, RefusedFilesLeaveTheTableAlone) {
   }
 }
 
+// A load re-applies the page mode even when there is no file to read: a mode
+// changed since the last resize reallocates (and so clears) the table.
+TEST_F(HashFileTest, MissingFileStillAppliesThePageMode) {
+  fill_table(0x11);
+  register_option("LargePages", check_option(true));  // no handler: not yet applied
+  TT.file_name = (dir / "missing.hsh").string();
+  EXPECT_FALSE(load_from_file());
+  EXPECT_EQ(TT.size_mb, 1u);
+  char expected = TT.in_large_pages ? 0 : 0x11;
+  size_t other = 0;
+  for (uint64_t i = 0; i < table_bytes(); ++i) other += table_data()[i] != expected;
+  EXPECT_EQ(other, 0u);
+  // The mode is in force: re-applying it keeps the block.
+  void* block = TT.block;
+  TT.resize(0);
+  EXPECT_EQ(TT.block, block);
+}
+
 TEST_F(HashFileTest, FailedSaveLeavesNothingBehind) {
   // A folder under the name, and a folder that does not exist.
   fs::create_directories(dir / "folder.hsh");
