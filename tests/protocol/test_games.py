@@ -37,7 +37,7 @@ def answers():
             elif mode == "hang":
                 continue
             elif mode == "slow":
-                time.sleep(0.35)
+                time.sleep(0.6)
         sys.stdout.write(line)
         sys.stdout.flush()
 
@@ -196,14 +196,19 @@ class Games(unittest.TestCase):
             with open(script, "w") as f:
                 f.write(f"#!{sys.executable}\n" + MISBEHAVING_ENGINE)
             os.chmod(script, 0o755)
-            cases = [("crash", "crashes", 2), ("illegal", "illegal moves", 2),
-                     ("hang", "missing bestmove", 2), ("slow", "losses on time", 2),
-                     ("quitfail", "crashes", 1)]
-            for mode, fault, count in cases:
+            decided = os.path.join(tmp, "decided.epd")
+            with open(decided, "w") as f:
+                f.write(DECIDED_OPENINGS[0] + "\n")
+            # The faults come at the third move, long before a clock runs low;
+            # the bad exit needs no game at all, so it gets a decided opening.
+            cases = [("crash", "crashes", 2, []), ("illegal", "illegal moves", 2, []),
+                     ("hang", "missing bestmove", 2, []), ("slow", "losses on time", 2, []),
+                     ("quitfail", "crashes", 1, ["-openings", decided])]
+            for mode, fault, count, extra in cases:
                 with self.subTest(mode=mode):
                     proc, pgn, faults = self.run_match(
                         engine.binary(), script,
-                        ["-games", "2", "-tc", "0.2+0.01", "-grace", "300"],
+                        ["-games", "2", "-tc", "0.2+0.05", "-grace", "1000", *extra],
                         env={"FAULT_MODE": mode, "FAULT_ENGINE": engine.binary()})
                     self.assertEqual(proc.returncode, 2, proc.stdout + proc.stderr)
                     table = summary(proc.stdout)
