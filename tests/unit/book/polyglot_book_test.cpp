@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -110,6 +111,85 @@ TEST(PolyglotBook, RandomChoiceFollowsTheWeights) {
   EXPECT_EQ(seen[engine_move(start, "e2e4")] + seen[engine_move(start, "d2d4")], probes);
 }
 
+TEST(PolyglotBook, RandomChoiceIsTheBooksOwnGenerator) {
+  ensure_book_tables();
+  Game start;
+  const uint16_t weights[] = {1, 3, 0, 5, 7};
+  const char* moves[] = {"a2a3", "b2b3", "c2c3", "d2d3", "e2e3"};
+  std::vector<FixtureEntry> entries;
+  for (int i = 0; i < 5; ++i) entries.push_back({StartKey, polyglot_move(moves[i]), weights[i]});
+
+  // The seed is the calendar second of the load, stirred ten times; each
+  // pick is one more step, scrambled by the multiplier, modulo the weight sum.
+  auto picks_from = [&](uint64_t seed) {
+    auto step = [](uint64_t& s) {
+      s ^= s >> 12;
+      s ^= s << 25;
+      s ^= s >> 27;
+    };
+    for (int i = 0; i < 10; ++i) step(seed);
+    std::vector<Move> out;
+    for (int n = 0; n < 40; ++n) {
+      step(seed);
+      uint64_t r = seed * 0x2545F4914F6CDD1Dull % 16, t = 0;
+      int i = 0;
+      while (!(t <= r && r < t + weights[i])) t += weights[i++];
+      out.push_back(engine_move(start, moves[i]));
+    }
+    return out;
+  };
+  uint64_t before = static_cast<uint64_t>(std::time(nullptr));
+  PolyglotBook book;
+  load_entries(book, entries);
+  uint64_t after = static_cast<uint64_t>(std::time(nullptr));
+  std::vector<Move> seen;
+  for (int n = 0; n < 40; ++n) seen.push_back(book.probe(start.pos));
+  bool matched = false;
+  for (uint64_t seed = before; seed <= after; ++seed) matched = matched || seen == picks_from(seed);
+  EXPECT_TRUE(matched);
+
+  // The best-line choice advances the generator too.
+  PolyglotBook stepping;
+  before = static_cast<uint64_t>(std::time(nullptr));
+  load_entries(stepping, entries);
+  after = static_cast<uint64_t>(std::time(nullptr));
+  stepping.set_best_line(true);
+  for (int n = 0; n < 5; ++n) EXPECT_EQ(stepping.probe(start.pos), engine_move(start, "e2e3"));
+  stepping.set_best_line(false);
+  seen.clear();
+  for (int n = 0; n < 35; ++n) seen.push_back(stepping.probe(start.pos));
+  matched = false;
+  for (uint64_t seed = before; seed <= after; ++seed) {
+    std::vector<Move> expected = picks_from(seed);
+    matched = matched || seen == std::vector<Move>(expected.begin() + 5, expected.end());
+  }
+  EXPECT_TRUE(matched);
+}
+
+TEST(PolyglotBook, LongRunsOfOneKeyAreFoundFromTheirFirstEntry) {
+  ensure_book_tables();
+  Game start;
+  const char* moves[] = {"a2a3", "b2b3", "c2c3", "d2d3", "e2e3", "f2f3", "g2g3",
+                         "h2h3", "a2a4", "b2b4", "c2c4", "d2d4", "e2e4", "f2f4"};
+  // Runs of the start key longer than the search window, among other keys
+  // before and after: equal weights, so the best line is the run's first entry.
+  for (int before : {0, 1, 7, 30, 301}) {
+    for (int run : {1, 5, 9, 14}) {
+      for (int after : {0, 3, 40}) {
+        std::vector<FixtureEntry> entries;
+        for (int i = 0; i < before; ++i) entries.push_back({StartKey - 1 - i, 1, 1});
+        for (int i = 0; i < run; ++i) entries.push_back({StartKey, polyglot_move(moves[i]), 2});
+        for (int i = 0; i < after; ++i) entries.push_back({StartKey + 1 + i, 1, 1});
+        PolyglotBook book;
+        load_entries(book, entries);
+        book.set_best_line(true);
+        EXPECT_EQ(book.probe(start.pos), engine_move(start, moves[0]))
+            << before << " " << run << " " << after;
+      }
+    }
+  }
+}
+
 TEST(PolyglotBook, AllWeightsZeroGiveTheFirstEntry) {
   ensure_book_tables();
   Game start;
@@ -180,6 +260,23 @@ TEST(PolyglotBook, FifthMissLeavesTheBookUntilANewGame) {
   answers = probe_game(fuller);
   EXPECT_EQ(answers[1], NoMove);
   EXPECT_NE(answers.back(), NoMove);
+}
+
+TEST(PolyglotBook, MissesAddUpAcrossHitsAndGames) {
+  ensure_book_tables();
+  // Every other position of the game is in the book: three misses in the
+  // first game, then the fourth and fifth in the next one leave the book,
+  // although hits came in between and a new game began.
+  std::vector<FixtureEntry> all = every_game_position(), even;
+  for (size_t i = 0; i < all.size(); i += 2) even.push_back(all[i]);
+  PolyglotBook book;
+  load_entries(book, even);
+  std::vector<Move> answers = probe_game(book);
+  for (size_t i = 0; i < answers.size(); ++i) EXPECT_EQ(answers[i] != NoMove, i % 2 == 0) << i;
+
+  answers = probe_game(book);
+  const bool expected[] = {true, false, true, false, false, false, false};
+  for (size_t i = 0; i < answers.size(); ++i) EXPECT_EQ(answers[i] != NoMove, expected[i]) << i;
 }
 
 TEST(PolyglotBook, SecondBookAnswersWhenTheFirstHasNoMove) {
