@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "search/search_types.h"
 #include "search/thread_pool.h"
 #include "search/time_manager.h"
 #include "tt/transposition_table.h"
 #include "uci/notation.h"
-#include "uci/options.h"
 
 namespace {
 
@@ -21,7 +21,9 @@ std::string pv_info_line(const Position& pos, Depth depth, Value alpha, Value be
   const Thread& thread = *pos.owner_thread();
   const RootMoves& moves = thread.root_moves;
   int64_t e = elapsed() + 1;
-  size_t multi_pv = static_cast<size_t>(std::max(0.0, option_value("MultiPV")));
+  // "MultiPV" as the search read it: a "setoption" arriving while the search
+  // reports must not be read on this thread as the command loop writes it.
+  size_t multi_pv = static_cast<size_t>(std::max(0, Settings.multi_pv));
   size_t lines = std::min(multi_pv, moves.size());
   uint64_t nodes = total_nodes();
   uint64_t tb_hits = total_tb_hits() + (tb_root_ranked ? moves.size() : 0);

@@ -1,11 +1,23 @@
 // The search driver's own arithmetic: time budgets, the iteration stop rule,
-// the depths helpers leave out, the skill choice and the thread vote.
+// the depths helpers leave out, the skill choice, the thread vote and the
+// "info" lines of the lines searched so far.
 #include <gtest/gtest.h>
 
+#include <deque>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/clock.h"
 #include "search/iterative_deepening.h"
 #include "search/main_thread.h"
+#include "search/search_report.h"
+#include "search/thread.h"
 #include "search/time_manager.h"
+#include "uci/notation.h"
 #include "uci/options.h"
+#include "uci/startup.h"
 
 namespace {
 
@@ -199,4 +211,110 @@ TEST(Vote, ElectsTheMoveWithTheMostWeight) {
   EXPECT_EQ(elect_thread(deeper, 2), 1u);
   VoteBallot shallow[] = {{a, 0, 30}, {c, 1, 6}};
   EXPECT_EQ(elect_thread(shallow, 2), 0u);
+}
+
+namespace {
+
+// A root list as a thread leaves it in the middle of an iteration, reported
+// without a search: the report reads only the list and the counters.
+struct ReportHarness {
+  std::unique_ptr<Thread> thread = std::make_unique<Thread>(0, CacheOwnerOnly{});
+  std::deque<PositionState> states{1};
+  SearchSettings saved_settings = Settings;
+  bool saved_ranked = tb_root_ranked;
+
+  ReportHarness() {
+    static bool tables = [] {
+      init_options();
+      init_tables();
+      return true;
+    }();
+    (void)tables;
+    Position& pos = thread->root_pos;
+    EXPECT_TRUE(pos.set_from_fen("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", false,
+                                 &states.front(), thread.get()));
+    struct Line {
+      const char* move;
+      Value score, previous;
+    };
+    // Searched, searched, and one not yet searched in this iteration.
+    for (Line l : {Line{"e2e4", 40, 25}, Line{"d2d4", 10, 12}, Line{"g1f3", -InfiniteValue, 5}}) {
+      thread->root_moves.emplace_back(move_from_text(pos, l.move));
+      RootMoveInfo& m = thread->root_moves.back();
+      m.score = l.score;
+      m.previous_score = l.previous;
+      m.sel_depth = 9;
+      m.tb_score = 7;
+    }
+    thread->root_moves[0].pv.push_back(encode_move(SqE7, SqE5));
+    thread->pv_index = 1;
+    Settings.multi_pv = 3;
+    Time.start_time = now_ms();
+  }
+  ~ReportHarness() {
+    Settings = saved_settings;
+    tb_root_ranked = saved_ranked;
+  }
+
+  // Each line up to its node count, and its tbhits figure and line.
+  std::vector<std::string> report(Depth depth, Value alpha, Value beta) {
+    std::istringstream text(pv_info_line(thread->root_pos, depth, alpha, beta));
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(text, line);) {
+      size_t nodes = line.find(" nodes ");
+      size_t tbhits = line.find(" tbhits ");
+      size_t time = line.find(" time ");
+      size_t pv = line.find(" pv ");
+      EXPECT_TRUE(nodes != std::string::npos && tbhits != std::string::npos &&
+                  time != std::string::npos && pv != std::string::npos)
+          << line;
+      if (pv == std::string::npos) continue;
+      lines.push_back(line.substr(0, nodes) + " |" + line.substr(tbhits, time - tbhits) + " |" +
+                      line.substr(pv));
+    }
+    return lines;
+  }
+};
+
+std::string head(Depth depth, int line, Value v) {
+  return "info depth " + std::to_string(depth) + " seldepth 9 multipv " + std::to_string(line) +
+         " score " + score_to_text(v);
+}
+
+}  // namespace
+
+TEST(InfoLines, UpdatedAndWaitingLines) {
+  ReportHarness h;
+  tb_root_ranked = false;
+  // The pv-index line carries the bound; the waiting line shows the
+  // previous iteration's depth and score.
+  std::vector<std::string> lines = h.report(6, 10, 30);
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0], head(6, 1, 40) + " | tbhits 0 | pv e2e4 e7e5");
+  EXPECT_EQ(lines[1], head(6, 2, 10) + " upperbound | tbhits 0 | pv d2d4");
+  EXPECT_EQ(lines[2], head(5, 3, 5) + " | tbhits 0 | pv g1f3");
+  EXPECT_EQ(h.report(6, -20, 10)[1], head(6, 2, 10) + " lowerbound | tbhits 0 | pv d2d4");
+
+  // At depth 1 a line not searched yet is left out.
+  EXPECT_EQ(h.report(1, -InfiniteValue, InfiniteValue).size(), 2u);
+  // Lines beyond the pv index count as waiting, whatever their score says.
+  h.thread->pv_index = 0;
+  EXPECT_EQ(h.report(4, -InfiniteValue, InfiniteValue)[1],
+            head(3, 2, 12) + " | tbhits 0 | pv d2d4");
+  // "MultiPV" decides how many lines are shown, not how many were searched.
+  Settings.multi_pv = 1;
+  EXPECT_EQ(h.report(4, -InfiniteValue, InfiniteValue).size(), 1u);
+}
+
+TEST(InfoLines, RankedRootShowsTablebaseScores) {
+  ReportHarness h;
+  tb_root_ranked = true;
+  h.thread->root_moves[0].score = MateValue - 5;
+  // Mate scores stay; the others give way to the ranking's score and lose
+  // their bound; every root move counts as a tablebase hit.
+  std::vector<std::string> lines = h.report(6, 10, 30);
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0], head(6, 1, MateValue - 5) + " | tbhits 3 | pv e2e4 e7e5");
+  EXPECT_EQ(lines[1], head(6, 2, 7) + " | tbhits 3 | pv d2d4");
+  EXPECT_EQ(lines[2], head(5, 3, 7) + " | tbhits 3 | pv g1f3");
 }
