@@ -34,6 +34,29 @@ Thread::~Thread() {
   join_native_thread(native);
 }
 
+void Thread::restart_native_thread() {
+  if (native.started) {
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      exit = true;
+    }
+    wake_for_search();
+    join_native_thread(native);
+  }
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    exit = false;
+    searching = true;
+  }
+  if (!start_native_thread(native, run_wait_for_work, this)) {
+    std::fprintf(stderr, "Failed to start search thread %zu\n", index);
+    std::exit(1);
+  }
+  // Not wait_until_idle: nothing runs yet that a wait would have to stop.
+  std::unique_lock<std::mutex> lock(mutex);
+  condition.wait(lock, [this] { return !searching; });
+}
+
 void Thread::wait_for_work() {
   if (option_value("Threads") > 8) bind_search_thread(index);
   for (;;) {

@@ -48,6 +48,9 @@ struct Thread {
   void clear_histories();
   // The parking loop of the native thread.
   void wait_for_work();
+  // Joins the native thread of an idle thread and starts a new one, which
+  // binds itself by the current "Threads" like a newly made thread.
+  void restart_native_thread();
 
   // The node counter is written only by this thread: a relaxed load and store
   // instead of a locked add keeps the node path cheap.

@@ -1,6 +1,5 @@
 #include "search/thread_pool.h"
 
-#include <algorithm>
 #include <string>
 
 #include "board/movegen.h"
@@ -27,14 +26,19 @@ void wait_for_search_finished() {
 void set_thread_count(uint64_t n) {
   wait_for_search_finished();
   // The main thread survives a resize (only an empty pool loses it), so a
-  // pointer to it taken between searches stays valid across "Threads".
-  size_t keep = std::max<size_t>(n, n == 0 ? 0 : 1);
+  // pointer to it taken between searches stays valid across "Threads". Its
+  // native thread is made anew like every helper's, so that all of them bind
+  // (or stay unbound) by the new count.
+  size_t keep = n == 0 ? 0 : 1;
   while (Threads.threads.size() > keep) Threads.threads.pop_back();
   if (n == 0) {
     Threads.setup_states.reset();
     return;
   }
-  if (Threads.threads.empty()) Threads.threads.push_back(std::make_unique<MainThread>(0));
+  if (Threads.threads.empty())
+    Threads.threads.push_back(std::make_unique<MainThread>(0));
+  else
+    Threads.threads[0]->restart_native_thread();
   while (Threads.threads.size() < n)
     Threads.threads.push_back(std::make_unique<Thread>(Threads.threads.size()));
   clear_threads();
@@ -84,9 +88,11 @@ void launch_search(const Position& pos, StateListPtr& states, const SearchLimits
     rank_root_moves(ranked, root_moves);
   }
 
-  if (states) Threads.setup_states = std::move(states);
-  // A pool that never received a position has nothing to search from.
-  if (!Threads.setup_states) Threads.setup_states = std::make_unique<StateList>(1);
+  if (states && !states->empty()) Threads.setup_states = std::move(states);
+  // A pool that never received a position has nothing to search from, and
+  // its fresh record no history to bring back.
+  bool keep_history = Threads.setup_states && !Threads.setup_states->empty();
+  if (!keep_history) Threads.setup_states = std::make_unique<StateList>(1);
 
   // Setting a position from FEN resets the record's links and counters; the
   // copy brings back the history that repetitions are found in.
@@ -103,7 +109,7 @@ void launch_search(const Position& pos, StateListPtr& states, const SearchLimits
     thread->root_moves = root_moves;
     thread->root_pos.set_from_fen(fen, pos.chess960(), &Threads.setup_states->back(), thread.get());
   }
-  Threads.setup_states->back() = saved;
+  if (keep_history) Threads.setup_states->back() = saved;
   main->wake_for_search();
 }
 

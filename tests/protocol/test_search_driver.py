@@ -275,6 +275,21 @@ class LinesAndThreads(unittest.TestCase):
                 lines = s.go("go depth 7")
                 self.assertEqual(int(infos(lines)[-1].group(1)), 7)
 
+    def test_a_resize_above_eight_binds_the_main_thread_too(self):
+        # The main thread keeps its place in the pool but starts anew, so it
+        # binds like the helpers made with it.
+        out, err, rc = engine.run(["setoption name Threads value 1", "isready",
+                                   "setoption name Threads value 9", "isready", "quit"],
+                                  timeout=60)
+        self.assertEqual(rc, 0, err[-2000:])
+        lines = engine.split_startup(out)[1]
+        after = lines[lines.index("readyok"):]
+        bound = [int(m.group(2)) for l in after
+                 if (m := re.fullmatch(r"(Failed to bind|Bind) thread (\d+) to node \d+", l))]
+        if not bound:
+            self.skipTest("no processor topology on this machine")
+        self.assertEqual(sorted(bound), list(range(len(bound))))
+
     def test_lean_program_searches(self):
         s = session(self, lean=True, threads=2)
         lines = s.go("go depth 5")

@@ -1,10 +1,13 @@
 // The pool of search threads: resizing keeps the main thread, an empty pool
-// has joined every thread, and fresh histories read -1 through an empty ply.
+// has joined every thread, fresh histories read -1 through an empty ply, and
+// a search handed no states keeps the ones the pool holds.
 #include "search/thread_pool.h"
 
 #include <gtest/gtest.h>
 
+#include "uci/notation.h"
 #include "uci/options.h"
+#include "uci/startup.h"
 
 TEST(ThreadPool, ResizingKeepsTheMainThread) {
   if (!contains("Hash")) init_options();
@@ -41,4 +44,38 @@ TEST(ThreadPool, ClearedHistoriesReadMinusOneThroughAnEmptyPly) {
   for (int pc = 0; pc < 16; ++pc)
     for (int s = 0; s < 64; ++s) EXPECT_EQ(thread->continuation_history[NoPiece][0][pc][s], -1);
   EXPECT_EQ(thread->continuation_history[NoPiece][1][0][0], 0);
+}
+
+TEST(ThreadPool, AnEmptyStateListKeepsTheHeldOne) {
+  if (!contains("Hash")) init_options();
+  init_tables();
+  testing::internal::CaptureStdout();
+  set_thread_count(1);
+  auto owner = std::make_unique<Thread>(7, CacheOwnerOnly{});
+  Position pos;
+  StateListPtr states = std::make_unique<StateList>(1);
+  ASSERT_TRUE(pos.set_from_fen("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", false,
+                               &states->back(), owner.get()));
+  pos.make_move(move_from_text(pos, "e2e4"), states->emplace_back());
+  // A perft of one ply: the root set-up without a search behind it.
+  SearchLimits limits;
+  limits.perft = 1;
+  launch_search(pos, states, limits, false);
+  main_thread()->wait_until_idle();
+  ASSERT_EQ(states, nullptr);
+  const StateList* held = Threads.setup_states.get();
+
+  // No list at all, and a list without records: both keep the held one.
+  for (bool empty_list : {false, true}) {
+    StateListPtr given = empty_list ? std::make_unique<StateList>() : nullptr;
+    launch_search(pos, given, limits, false);
+    main_thread()->wait_until_idle();
+    EXPECT_EQ(Threads.setup_states.get(), held);
+    const Position& root = main_thread()->root_pos;
+    EXPECT_EQ(root.key(), pos.key());
+    // The record behind the root still links to the move before it.
+    EXPECT_EQ(root.state(), &held->back());
+    EXPECT_EQ(root.state()->previous, &held->front());
+  }
+  testing::internal::GetCapturedStdout();
 }
