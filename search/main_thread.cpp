@@ -65,8 +65,8 @@ bool extend_with_table_move(Position& pos, RootMoveInfo& line) {
 bool play_book_move(MainThread& main) {
   if (Limits.infinite || Limits.mate) return false;
   Move book = NoMove;
-  if (option_on("Book1")) book = book_move(1, main.root_pos);
-  if (option_on("Book2")) book = book_move(2, main.root_pos);
+  if (Settings.book1) book = book_move(1, main.root_pos);
+  if (Settings.book2) book = book_move(2, main.root_pos);
   if (book == NoMove ||
       std::find(main.root_moves.begin(), main.root_moves.end(), book) == main.root_moves.end())
     return false;
@@ -117,6 +117,13 @@ void read_search_settings() {
   Settings.optimism = option_int("Optimism");
   Settings.analysis_bias = analysis_bias();
   Settings.analysis_mode = option_on("UCI_AnalysisMode");
+  Settings.book1 = option_on("Book1");
+  Settings.book2 = option_on("Book2");
+  Settings.minimum_thinking_time = option_int("Minimum Thinking Time");
+  Settings.move_overhead = option_int("Move Overhead");
+  Settings.slow_mover = option_int("Slow Mover");
+  Settings.nodes_per_ms = option_int("nodestime");
+  Settings.ponder_option = option_on("Ponder");
 }
 
 size_t elect_thread(const VoteBallot* ballots, size_t count) {
@@ -159,7 +166,7 @@ void MainThread::search() {
   Color us = root_pos.side_to_move();
   plan_time(Limits, us, root_pos.plies_played());
   TT.advance_generation(Limits.infinite != 0);
-  read_search_settings();
+  // The switches and settings were read by launch_search.
 
   if (root_moves.empty()) {
     root_moves.emplace_back(NoMove);

@@ -77,9 +77,19 @@ struct SearchSettings {
   int optimism = 25;  // percent of an end-game pawn
   AnalysisBias analysis_bias = BiasBoth;
   bool analysis_mode = false;  // "UCI_AnalysisMode"
+  bool book1 = false;
+  bool book2 = false;
+  // The clock options of plan_time.
+  int64_t minimum_thinking_time = 20;
+  int64_t move_overhead = 400;
+  int slow_mover = 84;
+  int64_t nodes_per_ms = 0;  // "nodestime"
+  bool ponder_option = false;  // "Ponder"
 };
 extern SearchSettings Settings;
-// Main thread, at the start of a search: fills Switches and Settings.
+// Fills Switches and Settings from the options. launch_search calls it on
+// the command-loop thread, the only one that writes options, so no search
+// thread ever reads the registry while a "setoption" changes it.
 void read_search_settings();
 
 // Root tablebase settings, set before the threads start (root ranking step).

@@ -74,6 +74,7 @@ void launch_search(const Position& pos, StateListPtr& states, const SearchLimits
   main->ponder.store(ponder);
   std::atomic_thread_fence(std::memory_order_seq_cst);
   Limits = limits;
+  read_search_settings();
 
   RootMoves root_moves;
   for (const ScoredMove& m : MoveBuffer(pos)) {

@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "platform/clock.h"
+#include "search/search_types.h"
 #include "search/thread_pool.h"
-#include "uci/options.h"
 
 TimeManager Time;
 
@@ -25,8 +25,6 @@ constexpr int64_t CeilingMargin = 9;
 // products below cannot overflow whatever the numbers say.
 constexpr int64_t LongestClock = int64_t(1) << 40;
 
-int64_t int_option(const char* name) { return static_cast<int64_t>(option_value(name)); }
-
 }  // namespace
 
 double ply_weight(int ply) {
@@ -44,10 +42,10 @@ int64_t time_share(int64_t time_left, int moves_to_go, int ply, int slow_mover, 
 }
 
 void plan_time(SearchLimits& limits, Color us, int game_ply) {
-  int64_t minimum_time = int_option("Minimum Thinking Time");
-  int64_t overhead = int_option("Move Overhead");
-  int slow_mover = static_cast<int>(int_option("Slow Mover"));
-  int64_t nodes_per_ms = int_option("nodestime");
+  int64_t minimum_time = Settings.minimum_thinking_time;
+  int64_t overhead = Settings.move_overhead;
+  int slow_mover = Settings.slow_mover;
+  int64_t nodes_per_ms = Settings.nodes_per_ms;
   limits.time[us] = std::clamp(limits.time[us], -LongestClock, LongestClock);
   limits.inc[us] = std::clamp(limits.inc[us], -LongestClock, LongestClock);
 
@@ -78,7 +76,7 @@ void plan_time(SearchLimits& limits, Color us, int game_ply) {
     Time.time_ceiling = std::min(Time.time_ceiling, t2);
   }
 
-  if (option_value("Ponder") != 0) Time.planned_time += Time.planned_time / 4;
+  if (Settings.ponder_option) Time.planned_time += Time.planned_time / 4;
 }
 
 int64_t elapsed() {

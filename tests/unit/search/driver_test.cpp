@@ -26,7 +26,9 @@ struct Budget {
   int64_t ceiling;
 };
 
+// The options as a search would see them: read when it is launched.
 Budget plan(SearchLimits limits, Color us = White, int ply = 0) {
+  read_search_settings();
   plan_time(limits, us, ply);
   return {Time.planned_time, Time.time_ceiling};
 }
@@ -108,6 +110,7 @@ TEST_F(TimePlan, BlackPlansOnItsOwnClock) {
 
 TEST_F(TimePlan, NodesTimeCountsNodesAndKeepsTheBudget) {
   set_option("nodestime", "1000");
+  read_search_settings();
   SearchLimits limits = clock_limits(2000, 50);
   plan_time(limits, White, 0);
   EXPECT_EQ(Time.node_budget, 2000000);
