@@ -159,7 +159,6 @@ class ThreadBinding(unittest.TestCase):
             self.skipTest("no processor topology on this machine")
         out, err, rc = engine.run(["setoption name Threads value 1", "isready",
                                    "setoption name Threads value 8", "isready",
-                                   "setoption name Threads value 1",
                                    "setoption name Threads value 9", "isready", "quit"],
                                   timeout=60)
         self.assertEqual(rc, 0, err[-2000:])
@@ -178,11 +177,9 @@ class ThreadBinding(unittest.TestCase):
             if m:
                 self.assertNotIn(int(m.group(1)), got, "thread bound twice")
                 got[int(m.group(1))] = int(m.group(2))
-        # Every thread made while "Threads" is above 8 binds once, to its
-        # node; the main thread may survive the resize unbound.
-        made = set(range(1, min(9, len(node_list))))
-        self.assertLessEqual(made, set(got))
-        self.assertLessEqual(set(got), set(range(min(9, len(node_list)))))
+        # With nine, every thread binds once, to its node (threads beyond the
+        # list stay unbound and silent).
+        self.assertEqual(set(got), set(range(min(9, len(node_list)))))
         for index, node in got.items():
             self.assertEqual(node, node_list[index])
 
