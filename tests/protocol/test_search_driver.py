@@ -1,10 +1,7 @@
 """The search driver over UCI: every "go" limit, stopping, pondering, perft on
 the search thread, the info line format, MultiPV and the thread pool."""
 
-import queue
 import re
-import subprocess
-import threading
 import time
 import unittest
 
@@ -13,96 +10,7 @@ import engine
 INFO = re.compile(r"info depth (\d+) seldepth \d+ multipv (\d+) score (cp|mate) (-?\d+)"
                   r"( lowerbound| upperbound)? nodes (\d+) nps \d+( hashfull \d+)? tbhits \d+"
                   r" time (\d+) pv((?: \S+)+)")
-# Lines the threads print when they start on a machine with many processors.
-BINDING = re.compile(r"(Failed to )?[Bb]ind thread \d+ to node \d+")
 MATE_IN_TWO = "k7/8/2K5/8/8/8/8/7R w - - 0 1"
-
-
-class Session:
-    """One running program spoken to line by line; every wait has a deadline."""
-
-    def __init__(self, lean=False):
-        self.proc = subprocess.Popen([engine.binary(lean)], stdin=subprocess.PIPE,
-                                     stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
-                                     text=True, bufsize=1)
-        self.lines = queue.Queue()
-        self.reader = threading.Thread(target=self._read, daemon=True)
-        self.reader.start()
-
-    def _read(self):
-        for line in self.proc.stdout:
-            line = line.rstrip("\n")
-            if not BINDING.fullmatch(line):
-                self.lines.put(line)
-        self.lines.put(None)
-
-    def send(self, *commands):
-        for c in commands:
-            self.proc.stdin.write(c + "\n")
-        self.proc.stdin.flush()
-
-    def until(self, predicate, timeout=60):
-        """The lines up to and including the first one the predicate accepts."""
-        deadline = time.monotonic() + timeout
-        got = []
-        while True:
-            try:
-                line = self.lines.get(timeout=max(deadline - time.monotonic(), 0))
-            except queue.Empty:
-                raise AssertionError(f"no answer within {timeout} s; last lines: {got[-5:]}")
-            if line is None:
-                raise AssertionError(f"the program ended; last lines: {got[-5:]}")
-            got.append(line)
-            if predicate(line):
-                return got
-
-    def quiet_for(self, seconds):
-        """The lines printed within the time (the program keeps running)."""
-        deadline = time.monotonic() + seconds
-        got = []
-        while (left := deadline - time.monotonic()) > 0:
-            try:
-                line = self.lines.get(timeout=left)
-            except queue.Empty:
-                break
-            if line is None:
-                raise AssertionError("the program ended")
-            got.append(line)
-        return got
-
-    def ready(self, timeout=30):
-        self.send("isready")
-        return self.until(lambda l: l == "readyok", timeout)
-
-    def go(self, go, position="position startpos", timeout=60):
-        """The output of one search up to its "bestmove" line."""
-        self.send(position, go)
-        return self.until(lambda l: l.startswith("bestmove"), timeout)
-
-    def close(self):
-        if self.proc.poll() is None:
-            try:
-                self.send("quit")
-                self.proc.wait(timeout=20)
-            except (BrokenPipeError, subprocess.TimeoutExpired):
-                self.proc.kill()
-                self.proc.wait()
-        self.reader.join(timeout=5)
-        for stream in (self.proc.stdin, self.proc.stdout):
-            try:
-                stream.close()
-            except BrokenPipeError:
-                pass
-
-
-def session(test, lean=False, threads=1, options=()):
-    s = Session(lean)
-    test.addCleanup(s.close)
-    s.send(f"setoption name Threads value {threads}")
-    for name, value in options:
-        s.send(f"setoption name {name} value {value}")
-    s.ready()
-    return s
 
 
 def infos(lines):
@@ -115,7 +23,7 @@ def bestmove(lines):
 
 class Limits(unittest.TestCase):
     def test_depth_and_info_line_format(self):
-        s = session(self)
+        s = engine.session(self)
         lines = s.go("go depth 6")
         searched = [l for l in lines if l.startswith("info depth")]
         self.assertTrue(searched)
@@ -131,7 +39,7 @@ class Limits(unittest.TestCase):
         self.assertEqual(int(infos(again)[-1].group(1)), 2)
 
     def test_nodes_and_movetime(self):
-        s = session(self)
+        s = engine.session(self)
         lines = s.go("go nodes 3000")
         self.assertLessEqual(int(infos(lines)[-1].group(6)), 3000 + 300)
         start = time.monotonic()
@@ -140,12 +48,12 @@ class Limits(unittest.TestCase):
         self.assertGreaterEqual(time.monotonic() - start, 0.25)
 
     def test_mate_limit_ends_the_search(self):
-        s = session(self, threads=2)
+        s = engine.session(self, threads=2)
         lines = s.go("go mate 2", position=f"position fen {MATE_IN_TWO}", timeout=30)
         self.assertEqual(infos(lines)[-1].group(3, 4), ("mate", "2"))
 
     def test_clock_limits(self):
-        s = session(self, threads=2)
+        s = engine.session(self, threads=2)
         for go in ["go wtime 3000 btime 3000", "go wtime 1500 btime 1500 movestogo 1",
                    "go wtime 2000 btime 2000 winc 100 binc 100 movestogo 5"]:
             with self.subTest(go=go):
@@ -155,14 +63,14 @@ class Limits(unittest.TestCase):
                 self.assertTrue(infos(lines))
 
     def test_nodestime_reports_nodes_as_time(self):
-        s = session(self, options=[("nodestime", "50")])
+        s = engine.session(self, options=[("nodestime", "50")])
         lines = s.go("go wtime 4000 btime 4000")
         last = infos(lines)[-1]
         # Under "nodestime" the elapsed time is the node count (plus one).
         self.assertEqual(int(last.group(8)), int(last.group(6)) + 1)
 
     def test_searchmoves(self):
-        s = session(self)
+        s = engine.session(self)
         lines = s.go("go depth 5 searchmoves a2a3 h2h4")
         self.assertIn(bestmove(lines), ("a2a3", "h2h4"))
         lines = s.go("go depth 5 searchmoves e2e5 zz")
@@ -171,7 +79,7 @@ class Limits(unittest.TestCase):
 
 class Stopping(unittest.TestCase):
     def test_infinite_waits_for_stop(self):
-        s = session(self, threads=3)
+        s = engine.session(self, threads=3)
         s.send("position startpos", "go infinite")
         early = s.quiet_for(1.0)
         self.assertFalse([l for l in early if l.startswith("bestmove")])
@@ -182,14 +90,14 @@ class Stopping(unittest.TestCase):
 
     def test_infinite_on_a_finished_search_still_waits(self):
         # The only move is found at once; the answer still waits for "stop".
-        s = session(self)
+        s = engine.session(self)
         s.send("position fen 7k/8/8/8/8/8/1r6/K6r w - - 0 1", "go infinite depth 2")
         self.assertFalse([l for l in s.quiet_for(0.5) if l.startswith("bestmove")])
         s.send("stop")
         self.assertEqual(bestmove(s.until(lambda l: l.startswith("bestmove"), timeout=5)), "a1b2")
 
     def test_ponder_then_ponderhit_or_stop(self):
-        s = session(self, threads=2, options=[("Ponder", "true")])
+        s = engine.session(self, threads=2, options=[("Ponder", "true")])
         go = "go ponder wtime 2000 btime 2000"
         s.send("position startpos moves e2e4", go)
         self.assertFalse([l for l in s.quiet_for(1.0) if l.startswith("bestmove")])
@@ -206,7 +114,7 @@ class Stopping(unittest.TestCase):
         self.assertLess(time.monotonic() - start, 1.0)
 
     def test_perft_answers_isready_and_stop(self):
-        s = session(self)
+        s = engine.session(self)
         s.send("position startpos", "go perft 8")
         start = time.monotonic()
         lines = s.ready(timeout=5)
@@ -220,7 +128,7 @@ class Stopping(unittest.TestCase):
 
     def test_commands_that_wait_for_the_search_end_an_analysis(self):
         # They could never read the "stop" an infinite search waits for.
-        s = session(self, threads=2)
+        s = engine.session(self, threads=2)
         for command in ["go depth 3", "ucinewgame", "setoption name Hash value 8",
                         "setoption name Threads value 3"]:
             with self.subTest(command=command):
@@ -236,7 +144,7 @@ class Stopping(unittest.TestCase):
     def test_quit_during_search_exits_cleanly(self):
         for go in ["go infinite", "go ponder wtime 1000 btime 1000", "go perft 9"]:
             with self.subTest(go=go):
-                s = Session()
+                s = engine.Session()
                 s.send("setoption name Threads value 4", "position startpos", go)
                 time.sleep(0.3)
                 s.send("quit")
@@ -246,7 +154,7 @@ class Stopping(unittest.TestCase):
 
 class LinesAndThreads(unittest.TestCase):
     def test_multipv_lines(self):
-        s = session(self, options=[("MultiPV", "3")])
+        s = engine.session(self, options=[("MultiPV", "3")])
         lines = s.go("go depth 5")
         last = [m for m in infos(lines) if m.group(1) == "5"]
         self.assertEqual([m.group(2) for m in last], ["1", "2", "3"])
@@ -258,17 +166,17 @@ class LinesAndThreads(unittest.TestCase):
         self.assertEqual(scores, sorted(scores, reverse=True))
 
     def test_analysis_icc_searches_two_lines_but_prints_multipv(self):
-        s = session(self, options=[("Analysis ICC", "true")])
+        s = engine.session(self, options=[("Analysis ICC", "true")])
         lines = s.go("go depth 4")
         self.assertEqual({m.group(2) for m in infos(lines)}, {"1"})
 
     def test_skill_level_plays_a_legal_move(self):
-        s = session(self, options=[("Skill Level", "0")])
+        s = engine.session(self, options=[("Skill Level", "0")])
         lines = s.go("go depth 4", position="position startpos moves e2e4")
         self.assertRegex(lines[-1], r"^bestmove [a-h][1-8][a-h][1-8]")
 
     def test_thread_count_changes_between_searches(self):
-        s = session(self, threads=4)
+        s = engine.session(self, threads=4)
         for threads in (4, 1, 3):
             with self.subTest(threads=threads):
                 s.send(f"setoption name Threads value {threads}")
@@ -291,7 +199,7 @@ class LinesAndThreads(unittest.TestCase):
         self.assertEqual(sorted(bound), list(range(len(bound))))
 
     def test_lean_program_searches(self):
-        s = session(self, lean=True, threads=2)
+        s = engine.session(self, lean=True, threads=2)
         lines = s.go("go depth 5")
         self.assertEqual(int(infos(lines)[-1].group(1)), 5)
 

@@ -3,11 +3,8 @@ without moves, easy tactics, reproducible node counts, tablebase endgames
 played out to mate, and answers to the command loop during a long search."""
 
 import os
-import queue
 import re
-import subprocess
 import sys
-import threading
 import time
 import unittest
 
@@ -19,78 +16,6 @@ MATE_IN_3 = "1rr3k1/5ppp/8/8/8/4Q3/4RPPP/4R1K1 w - - 0 1"       # Qe8+ Rxe8 Rxe8
 MATED_IN_1 = "1r2R1k1/5ppp/8/8/8/8/5PPP/4R1K1 b - - 0 1"        # Rxe8 Rxe8#
 CHECKMATED = "4R1k1/5ppp/8/8/8/8/5PPP/6K1 b - - 0 1"
 STALEMATED = "7k/5Q2/6K1/8/8/8/8/8 b - - 0 1"
-
-
-class Session:
-    """One running program spoken to line by line; every wait has a
-    deadline."""
-
-    def __init__(self, lean=False):
-        self.proc = subprocess.Popen([engine.binary(lean)], stdin=subprocess.PIPE,
-                                     stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
-                                     text=True, bufsize=1)
-        self.lines = queue.Queue()
-        self.reader = threading.Thread(target=self._read, daemon=True)
-        self.reader.start()
-
-    def _read(self):
-        for line in self.proc.stdout:
-            self.lines.put(line.rstrip("\n"))
-        self.lines.put(None)
-
-    def send(self, *commands):
-        for c in commands:
-            self.proc.stdin.write(c + "\n")
-        self.proc.stdin.flush()
-
-    def until(self, predicate, timeout):
-        """The lines up to and including the first one the predicate accepts."""
-        deadline = time.monotonic() + timeout
-        got = []
-        while True:
-            left = deadline - time.monotonic()
-            try:
-                line = self.lines.get(timeout=max(left, 0))
-            except queue.Empty:
-                raise AssertionError(f"no answer within {timeout} s; last lines: {got[-5:]}")
-            if line is None:
-                raise AssertionError(f"the program ended; last lines: {got[-5:]}")
-            got.append(line)
-            if predicate(line):
-                return got
-
-    def ready(self, timeout=30):
-        self.send("isready")
-        self.until(lambda l: l == "readyok", timeout)
-
-    def search(self, fen, go, moves=(), timeout=60):
-        """The output of one search up to its "bestmove" line."""
-        self.send(f"position fen {fen}" + (" moves " + " ".join(moves) if moves else ""), go)
-        return self.until(lambda l: l.startswith("bestmove"), timeout)
-
-    def close(self):
-        if self.proc.poll() is None:
-            try:
-                self.send("quit")
-                self.proc.wait(timeout=10)
-            except (BrokenPipeError, subprocess.TimeoutExpired):
-                self.proc.kill()
-                self.proc.wait()
-        self.reader.join(timeout=5)
-        for stream in (self.proc.stdin, self.proc.stdout):
-            try:
-                stream.close()
-            except BrokenPipeError:
-                pass
-
-
-def session(test, lean=False, options=()):
-    s = Session(lean)
-    test.addCleanup(s.close)
-    for name, value in options:
-        s.send(f"setoption name {name} value {value}")
-    s.ready()
-    return s
 
 
 def last_info(lines, word):
@@ -109,7 +34,7 @@ def bestmove(lines):
 class SearchResults(unittest.TestCase):
     def test_mate_scores_and_mating_moves(self):
         for lean in (False, True):
-            s = session(self, lean, options=[("Threads", 1)])
+            s = engine.session(self, lean, threads=1)
             for fen, best, score in [(MATE_IN_2, "e2e8", "mate 2"), (MATE_IN_3, "e3e8", "mate 3"),
                                      (MATED_IN_1, "b8e8", "mate -1")]:
                 with self.subTest(fen=fen, lean=lean):
@@ -119,7 +44,7 @@ class SearchResults(unittest.TestCase):
 
     def test_roots_without_moves(self):
         for lean in (False, True):
-            s = session(self, lean)
+            s = engine.session(self, lean)
             for fen, score in [(CHECKMATED, "mate 0"), (STALEMATED, "cp 0")]:
                 with self.subTest(fen=fen, lean=lean):
                     lines = s.search(fen, "go depth 5")
@@ -127,7 +52,7 @@ class SearchResults(unittest.TestCase):
                                      [f"info depth 0 score {score}", "bestmove (none)"])
 
     def test_easy_tactics(self):
-        s = session(self, options=[("Threads", 1)])
+        s = engine.session(self, threads=1)
         cases = [
             ("4k3/8/8/3q4/8/8/3R4/4K3 w - - 0 1", "d2d5"),          # the queen hangs
             ("q3k3/8/8/1N6/8/8/8/4K3 w - - 0 1", "b5c7"),            # knight forks king and queen
@@ -139,7 +64,7 @@ class SearchResults(unittest.TestCase):
                 self.assertEqual(bestmove(s.search(fen, "go depth 8")), best)
 
     def test_one_thread_searches_are_reproducible(self):
-        s = session(self, options=[("Threads", 1), ("Vielfalt", 0)])
+        s = engine.session(self, threads=1, options=[("Vielfalt", 0)])
         fen = "r1bqkbnr/pppp1ppp/2n5/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R b KQkq - 3 3"
         counts = []
         for _ in range(2):
@@ -175,7 +100,7 @@ class SearchResults(unittest.TestCase):
 
     def test_tablebase_wins_are_played_to_mate(self):
         syzygy = os.path.join(engine.data_dir(), "syzygy")
-        s = session(self, options=[("Threads", 2), ("SyzygyPath", syzygy)])
+        s = engine.session(self, threads=2, options=[("SyzygyPath", syzygy)])
         for fen in ["8/8/8/4k3/8/8/8/3QK3 w - - 0 1",        # KQvK
                     "8/8/3k4/8/8/8/8/R3K3 w - - 0 1"]:       # KRvK
             with self.subTest(fen=fen):
@@ -188,7 +113,7 @@ class SearchResults(unittest.TestCase):
                 print(f"{fen}: mate after {plies} plies", file=sys.stderr)
 
     def test_command_loop_answers_during_a_long_search(self):
-        s = session(self, options=[("Threads", 8)])
+        s = engine.session(self, threads=8)
         s.send("position startpos", "go infinite")
         s.until(lambda l: l.startswith("info depth"), 10)
         delays = []
