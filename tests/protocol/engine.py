@@ -11,6 +11,9 @@ import unittest
 
 STARTPOS_FEN = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"
 
+# Lines the threads print when they start on a machine with many processors.
+BINDING_LINE = re.compile(r"(Failed to )?[Bb]ind thread \d+ to node \d+")
+
 # The last line printed before the command loop starts.
 LAST_TUNING_LINE = "FutilityPruningFactor,200,0,400,20,0.0020"
 
@@ -83,7 +86,7 @@ def startup_binding_lines(lines, books):
     threads are made before the books are opened."""
     first_book = books[0] if books else len(lines)
     return [i for i, line in enumerate(lines[:first_book])
-            if re.fullmatch(r"(Failed to bind|Bind) thread \d+ to node \d+", line)]
+            if BINDING_LINE.fullmatch(line)]
 
 
 def answers(commands, lean=False, **kwargs):
@@ -100,10 +103,6 @@ def hardware_threads(startup_lines):
         if m:
             return int(m.group(1))
     raise AssertionError("no processor line")
-
-
-# Lines the threads print when they start on a machine with many processors.
-BINDING_LINE = re.compile(r"(Failed to )?[Bb]ind thread \d+ to node \d+")
 
 
 class Session:
