@@ -117,8 +117,13 @@ constexpr Bitboard KingFlank[8] = {QueenSideFiles ^ FileBits(3),
 constexpr Bitboard Camp[2] = {~(rank_bits(5) | rank_bits(6) | rank_bits(7)),
                               ~(rank_bits(0) | rank_bits(1) | rank_bits(2))};
 
-// Attack maps and king-attack counters of one evaluation.
+// Attack maps and king-attack counters of one evaluation. The constructor
+// leaves the maps unset: init_side writes every field before any term reads
+// it, and zeroing the record on each call would cost more than it saves.
 struct EvalContext {
+  EvalContext(const Position& p, const MaterialCacheEntry& me, PawnCacheEntry& pe)
+      : pos(p), material(me), pawns(pe) {}
+
   const Position& pos;
   const MaterialCacheEntry& material;
   PawnCacheEntry& pawns;
@@ -132,13 +137,19 @@ struct EvalContext {
   int king_attacks_count[2];
 };
 
-// Caches of the position's thread; positions without a thread (tools,
-// tests) use a set private to the calling OS thread.
-EvalCaches& caches_of(const Position& pos) {
-  if (Thread* t = pos.owner_thread()) return t->eval_caches;
+// Positions without a thread (tools, tests) use a set private to the
+// calling OS thread. Kept out of line so the search's path stays small.
+[[gnu::noinline]] EvalCaches& caches_of_this_os_thread() {
   thread_local std::unique_ptr<EvalCaches> own;
   if (!own) own = std::make_unique<EvalCaches>();
   return *own;
+}
+
+// Caches of the position's thread; every search position has one.
+inline EvalCaches& caches_of(const Position& pos) {
+  if (Thread* t = pos.owner_thread()) [[likely]]
+    return t->eval_caches;
+  return caches_of_this_os_thread();
 }
 
 Score optimism_of(const Position& pos) {
@@ -543,7 +554,7 @@ Value evaluate_position(const Position& pos) {
     EvalTrace[Pawn][Black] = pe.structure_score[Black];
   }
 
-  EvalContext ctx{pos, me, pe, {}, {}, {}, {}, {}, {}, {}, {}};
+  EvalContext ctx(pos, me, pe);
   init_side<White>(ctx);
   init_side<Black>(ctx);
 
