@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdlib>
 
-Bitboard SquareMask[64];
 uint8_t DistanceTable[64][64];
 Bitboard DistanceRing[64][8];
 Bitboard PawnCaptureSets[2][64];
@@ -124,8 +123,6 @@ void init_step_attacks() {
 }  // namespace
 
 void init_bitboards() {
-  for (Square s = SqA1; s <= SqH8; ++s) SquareMask[s] = 1ULL << s;
-
   for (Square s1 = SqA1; s1 <= SqH8; ++s1)
     for (Square s2 = SqA1; s2 <= SqH8; ++s2) {
       int d = std::max(std::abs(file_of(s1) - file_of(s2)), std::abs(rank_of(s1) - rank_of(s2)));

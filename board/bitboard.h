@@ -24,7 +24,14 @@ struct MagicEntry {
   }
 };
 
-extern Bitboard SquareMask[64];
+// The one-square sets. A shift costs less than a table load and keeps the
+// load ports and a cache line free on the hot paths; the subscript keeps the
+// table's spelling at every caller.
+struct SquareMaskSets {
+  constexpr Bitboard operator[](Square s) const { return 1ULL << s; }
+};
+inline constexpr SquareMaskSets SquareMask{};
+
 extern uint8_t DistanceTable[64][64];
 extern Bitboard DistanceRing[64][8];
 extern Bitboard PawnCaptureSets[2][64];
