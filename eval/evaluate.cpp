@@ -152,6 +152,17 @@ inline EvalCaches& caches_of(const Position& pos) {
   return caches_of_this_os_thread();
 }
 
+// Cache hits are answered here; only a miss pays for the call that fills
+// the slot.
+const MaterialCacheEntry& material_entry(const Position& pos, EvalCaches& caches) {
+  const MaterialCacheEntry& e = caches.material_cache[pos.material_key() & (MaterialCacheSize - 1)];
+  return e.key == pos.material_key() ? e : lookup_material_entry(pos, caches);
+}
+PawnCacheEntry& pawn_entry(const Position& pos, EvalCaches& caches) {
+  PawnCacheEntry& e = caches.pawn_cache[pos.pawn_key() & (PawnCacheSize - 1)];
+  return e.key == pos.pawn_key() ? e : lookup_pawn_entry(pos, caches);
+}
+
 Score optimism_of(const Position& pos) {
   const Thread* t = pos.owner_thread();
   return t ? t->optimism : 0;
@@ -536,10 +547,10 @@ ScaleFactor scale_factor(const EvalContext& ctx, Value eg) {
 template <bool Trace>
 Value evaluate_position(const Position& pos) {
   EvalCaches& caches = caches_of(pos);
-  const MaterialCacheEntry& me = lookup_material_entry(pos, caches);
+  const MaterialCacheEntry& me = material_entry(pos, caches);
   if (me.has_value_evaluator()) return me.evaluate(pos);
 
-  PawnCacheEntry& pe = lookup_pawn_entry(pos, caches);
+  PawnCacheEntry& pe = pawn_entry(pos, caches);
   Score score = pos.square_score() + me.imbalance_score() + optimism_of(pos) +
                 pe.structure_score[White] - pe.structure_score[Black];
 

@@ -152,10 +152,6 @@ Score compute_king_shelter(PawnCacheEntry& e, const Position& pos) {
 
 }  // namespace
 
-int PawnCacheEntry::pawns_on_colour_of(Color c, Square s) const {
-  return pawns_by_square_colour[c][(DarkSquares >> s) & 1];
-}
-
 void init_pawn_tables() {
   for (int opposed = 0; opposed <= 1; ++opposed)
     for (int phalanx = 0; phalanx <= 1; ++phalanx)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "board/position.h"
+#include "eval/eval_bits.h"
 
 struct EvalCaches;
 
@@ -25,7 +26,9 @@ struct alignas(64) PawnCacheEntry {
     return (files_without_own_pawn[c] >> file) & 1;
   }
   // Pawns of c on squares of the same colour as s.
-  int pawns_on_colour_of(Color c, Square s) const;
+  int pawns_on_colour_of(Color c, Square s) const {
+    return pawns_by_square_colour[c][(DarkSquares >> s) & 1];
+  }
 };
 static_assert(sizeof(PawnCacheEntry) == 128, "pawn cache slots are 128 bytes");
 
