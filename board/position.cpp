@@ -327,37 +327,3 @@ void Position::compute_state(PositionState& st) const {
       st.piece_material[color_of(pc)] += count(pc) * PieceValueTable[MiddleGame][pc];
   }
 }
-
-void Position::compute_check_data(PositionState& st) const {
-  st.king_blockers[White] =
-      line_blockers(pieces_of(Black), king_square(White), st.pinning_sliders[Black]);
-  st.king_blockers[Black] =
-      line_blockers(pieces_of(White), king_square(Black), st.pinning_sliders[White]);
-
-  Square k = king_square(side_to_move_ ^ 1);
-  st.checking_squares[Pawn] = PawnCaptureSets[side_to_move_ ^ 1][k];
-  st.checking_squares[Knight] = PieceAttacks[Knight][k];
-  st.checking_squares[Bishop] = bishop_attacks(k, pieces());
-  st.checking_squares[Rook] = rook_attacks(k, pieces());
-  st.checking_squares[Queen] = st.checking_squares[Bishop] | st.checking_squares[Rook];
-  st.checking_squares[King] = 0;
-  st.checking_squares[0] = st.checking_squares[7] = 0;  // records may come uninitialised
-}
-
-Bitboard Position::line_blockers(Bitboard sliders, Square s, Bitboard& pinners) const {
-  Bitboard blockers = 0;
-  pinners = 0;
-  Bitboard snipers = ((pieces_by_types(Rook, Queen) & PieceAttacks[Rook][s]) |
-                      (pieces_by_types(Bishop, Queen) & PieceAttacks[Bishop][s])) &
-                     sliders;
-  Bitboard occupancy = pieces() ^ snipers;
-  while (snipers) {
-    Square sniper = pop_lsb(snipers);
-    Bitboard b = BetweenMask[s][sniper] & occupancy;
-    if (b && !more_than_one(b)) {
-      blockers |= b;
-      if (pieces_of(color_of(piece_on(s))) & b) pinners |= SquareMask[sniper];
-    }
-  }
-  return blockers;
-}
