@@ -71,16 +71,11 @@ bool Position::is_pseudo_legal(Move m) const {
   return true;
 }
 
-bool Position::move_gives_check(Move m) const {
+// Called for special moves that give neither a direct nor a discovered check.
+bool Position::special_move_gives_check(Move m) const {
   Color us = side_to_move_, them = us ^ 1;
   Square from = from_square(m), to = to_square(m);
   Square ksq = king_square(them);
-
-  if (checking_squares(type_of(piece_on(from))) & SquareMask[to]) return true;
-
-  // Discovered check: the mover leaves the line between a slider and the king.
-  if ((king_blockers(them) & SquareMask[from]) && !(LineMask[from][to] & SquareMask[ksq]))
-    return true;
 
   switch (move_kind(m)) {
     case NormalMove: return false;

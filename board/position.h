@@ -150,6 +150,9 @@ class Position {
 
  private:
   friend std::string fen_error(const std::string& fen, bool chess960);
+  // The check tests of castling, en passant and promotions (legality.cpp).
+  bool special_move_gives_check(Move m) const;
+  int pawns_and_promoted_after(Color c, PieceType added) const;
   // Parses and checks the text; the reason for refusing it, or null.
   const char* load_fen(const std::string& fen, bool chess960, PositionState* state, Thread* thread);
   void add_castling_right(Color c, Square rook);
@@ -218,6 +221,22 @@ inline void Position::compute_check_data(PositionState& st) const {
   st.checking_squares[Queen] = st.checking_squares[Bishop] | st.checking_squares[Rook];
   st.checking_squares[King] = 0;
   st.checking_squares[0] = st.checking_squares[7] = 0;  // records may come uninitialised
+}
+
+// Direct and discovered checks are answered inline: the search asks this of
+// nearly every move it looks at, and only special moves need more.
+inline bool Position::move_gives_check(Move m) const {
+  Square from = from_square(m), to = to_square(m);
+  Square ksq = king_square(side_to_move_ ^ 1);
+
+  if (checking_squares(type_of(piece_on(from))) & SquareMask[to]) return true;
+
+  // Discovered check: the mover leaves the line between a slider and the king.
+  if ((king_blockers(side_to_move_ ^ 1) & SquareMask[from]) &&
+      !(LineMask[from][to] & SquareMask[ksq]))
+    return true;
+
+  return move_kind(m) != NormalMove && special_move_gives_check(m);
 }
 
 inline void Position::place_piece(Piece pc, Square s) {
