@@ -150,6 +150,9 @@ class Position {
 
  private:
   friend std::string fen_error(const std::string& fen, bool chess960);
+  // The exchange on the destination, once neither the victim alone nor the
+  // victim less the mover decides it (see.cpp).
+  bool exchange_at_least(Square from, Square to, int balance) const;
   // The check tests of castling, en passant and promotions (legality.cpp).
   bool special_move_gives_check(Move m) const;
   int pawns_and_promoted_after(Color c, PieceType added) const;
@@ -237,6 +240,19 @@ inline bool Position::move_gives_check(Move m) const {
     return true;
 
   return move_kind(m) != NormalMove && special_move_gives_check(m);
+}
+
+// Static exchange: does the capture sequence on the destination gain at least
+// the threshold? Most calls are settled by the two values alone, here.
+inline bool Position::see_at_least(Move m, Value threshold) const {
+  if (move_kind(m) != NormalMove) return threshold <= 0;
+
+  Square from = from_square(m), to = to_square(m);
+  int balance = PieceValueTable[MiddleGame][piece_on(to)] - threshold;
+  if (balance < 0) return false;
+  balance -= PieceValueTable[MiddleGame][piece_on(from)];
+  if (balance >= 0) return true;
+  return exchange_at_least(from, to, balance);
 }
 
 inline void Position::place_piece(Piece pc, Square s) {

@@ -1,18 +1,10 @@
 #include "board/position.h"
 #include "eval/piece_values.h"
 
-// Static exchange: does the capture sequence on the destination gain at least
-// the threshold? Each side recaptures with its least valuable piece and stops
-// when going on would lose.
-bool Position::see_at_least(Move m, Value threshold) const {
-  if (move_kind(m) != NormalMove) return threshold <= 0;
-
-  Square from = from_square(m), to = to_square(m);
-  int balance = PieceValueTable[MiddleGame][piece_on(to)] - threshold;
-  if (balance < 0) return false;
-  balance -= PieceValueTable[MiddleGame][piece_on(from)];
-  if (balance >= 0) return true;
-
+// Each side recaptures with its least valuable piece and stops when going on
+// would lose. balance is the mover's result less the threshold should its
+// piece be taken back.
+bool Position::exchange_at_least(Square from, Square to, int balance) const {
   Color us = color_of(piece_on(from));
   Color stm = us ^ 1;
   Bitboard occupied = pieces() ^ SquareMask[from] ^ SquareMask[to];
