@@ -66,6 +66,20 @@ std::string fen_error(const std::string& fen, bool chess960) {
   return reason ? reason : "";
 }
 
+// Pieces beyond the original set must come from promoted pawns, so pawns
+// plus promoted pieces never exceed 8. Both only grow as pieces are placed,
+// so the test is made before each one: besides refusing impossible material,
+// this bounds the pseudo-legal moves of any accepted position (a move buffer
+// of MoveBufferCapacity always suffices) and keeps the running piece-square
+// score within its 16-bit halves while the text is read.
+int Position::pawns_and_promoted_after(Color c, PieceType added) const {
+  auto beyond = [&](PieceType t, int original) {
+    return std::max(count(c, t) + (t == added) - original, 0);
+  };
+  return count(c, Pawn) + (added == Pawn) + beyond(Queen, 1) + beyond(Rook, 2) +
+         beyond(Bishop, 2) + beyond(Knight, 2);
+}
+
 const char* Position::load_fen(const std::string& text, bool chess960, PositionState* state,
                                Thread* thread) {
   *this = Position();
@@ -102,19 +116,13 @@ const char* Position::load_fen(const std::string& text, bool chess960, PositionS
         return "pawn on the first or last rank";
       if (type_of(pc) == King && count(pc) >= 1)
         return col == White ? "more than one white king" : "more than one black king";
+      if (pawns_and_promoted_after(col, type_of(pc)) > 8)
+        return "more promoted pieces than missing pawns";
       place_piece(pc, sq++);
     }
   }
   if (!count(WhiteKing)) return "missing white king";
   if (!count(BlackKing)) return "missing black king";
-  // Pieces beyond the original set must come from promoted pawns. Besides
-  // refusing impossible material, this bounds the number of pseudo-legal
-  // moves, so a move buffer of MoveBufferCapacity always suffices.
-  for (Color c : {White, Black}) {
-    int promoted = std::max(count(c, Queen) - 1, 0) + std::max(count(c, Rook) - 2, 0) +
-                   std::max(count(c, Bishop) - 2, 0) + std::max(count(c, Knight) - 2, 0);
-    if (promoted > 8 - count(c, Pawn)) return "more promoted pieces than missing pawns";
-  }
 
   // Side to move, then the separator.
   if (i < text.size()) ++i;

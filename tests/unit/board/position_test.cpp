@@ -192,7 +192,8 @@ TEST_F(PositionTest, MalformedFenIsRejected) {
       {"8/8/8/8/8/8/8/4K3 w - - 0 1", "missing black king"},
       {"4k3/8/8/8/8/8/8/3KK3 w - - 0 1", "more than one white king"},
       {"3kk3/8/8/8/8/8/8/4K3 w - - 0 1", "more than one black king"},
-      {"4k3/8/8/8/8/N7/PPPPPPPP/NNNNKNNN w - - 0 1", "more than 16 pieces"},
+      // Seventeen pieces always include more promoted ones than missing pawns.
+      {"4k3/8/8/8/8/N7/PPPPPPPP/NNNNKNNN w - - 0 1", "more promoted pieces"},
       {"4k3/8/8/8/8/P7/PPPPPPPP/4K3 w - - 0 1", "more than 8 pawns"},
       // Fifteen queens could overflow a move buffer; nine with no pawns cannot.
       {"QQQQQQQQ/QQQQQQQ1/8/8/8/8/8/k1K5 w - - 0 1", "more promoted pieces"},
