@@ -1,7 +1,7 @@
 #include "board/movegen.h"
 #include "board/position.h"
 
-bool Position::is_legal(Move m) const {
+bool Position::king_or_special_move_is_legal(Move m) const {
   Color us = side_to_move_, them = us ^ 1;
   Square from = from_square(m), to = to_square(m);
   Square k = king_square(us);
@@ -29,9 +29,7 @@ bool Position::is_legal(Move m) const {
 
   // The king still stands on its origin here; the evasion generator never
   // produces steps along a checking slider's line, so this is sound.
-  if (type_of(piece_on(from)) == King) return !(attackers_of(to) & pieces_of(them));
-
-  return !(king_blockers(us) & SquareMask[from]) || (LineMask[from][to] & SquareMask[k]);
+  return !(attackers_of(to) & pieces_of(them));
 }
 
 bool Position::is_pseudo_legal(Move m) const {
@@ -100,12 +98,4 @@ bool Position::special_move_gives_check(Move m) const {
              (rook_attacks(rto, occupied) & SquareMask[ksq]);
     }
   }
-}
-
-Key Position::key_after_move(Move m) const {
-  Square from = from_square(m), to = to_square(m);
-  Piece pc = piece_on(from), captured = piece_on(to);
-  Key k = key() ^ SideKey;
-  if (captured) k ^= PieceSquareKeys[captured][to];
-  return k ^ PieceSquareKeys[pc][to] ^ PieceSquareKeys[pc][from];
 }

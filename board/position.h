@@ -150,6 +150,8 @@ class Position {
 
  private:
   friend std::string fen_error(const std::string& fen, bool chess960);
+  // Legality of king moves, castling and en passant (legality.cpp).
+  bool king_or_special_move_is_legal(Move m) const;
   // The exchange on the destination, once neither the victim alone nor the
   // victim less the mover decides it (see.cpp).
   bool exchange_at_least(Square from, Square to, int balance) const;
@@ -253,6 +255,24 @@ inline bool Position::see_at_least(Move m, Value threshold) const {
   balance -= PieceValueTable[MiddleGame][piece_on(from)];
   if (balance >= 0) return true;
   return exchange_at_least(from, to, balance);
+}
+
+// Any other piece stays legal unless it leaves the line it pins to the king.
+inline bool Position::is_legal(Move m) const {
+  Square from = from_square(m), to = to_square(m);
+  if (move_kind(m) == EnPassantMove || move_kind(m) == CastlingMove ||
+      type_of(piece_on(from)) == King)
+    return king_or_special_move_is_legal(m);
+  return !(king_blockers(side_to_move_) & SquareMask[from]) ||
+         (LineMask[from][to] & SquareMask[king_square(side_to_move_)]);
+}
+
+inline Key Position::key_after_move(Move m) const {
+  Square from = from_square(m), to = to_square(m);
+  Piece pc = piece_on(from), captured = piece_on(to);
+  Key k = key() ^ SideKey;
+  if (captured) k ^= PieceSquareKeys[captured][to];
+  return k ^ PieceSquareKeys[pc][to] ^ PieceSquareKeys[pc][from];
 }
 
 inline void Position::place_piece(Piece pc, Square s) {
