@@ -13,7 +13,7 @@ inline const PositionState* back2(const PositionState* s) {
 
 }  // namespace
 
-bool Position::is_draw(int ply) const {
+bool Position::is_draw_by_rule(int ply) const {
   // A checkmate on the hundredth ply is not a fifty-move draw.
   if (cur_state->halfmove_clock >= 100 && (!checkers() || MoveBuffer(*this).size() > 0))
     return true;

@@ -83,7 +83,10 @@ class Position {
   }
 
   // Draw tests (draw.cpp); ply is the distance from the search root.
-  bool is_draw(int ply) const;
+  bool is_draw(int ply) const {
+    // Fewer than four reversible plies can neither repeat nor reach fifty moves.
+    return cur_state->halfmove_clock >= 4 && is_draw_by_rule(ply);
+  }
   bool has_any_repetition() const;
   bool has_upcoming_repetition(int ply) const;
 
@@ -150,6 +153,8 @@ class Position {
 
  private:
   friend std::string fen_error(const std::string& fen, bool chess960);
+  // The fifty-move rule and repetitions (draw.cpp).
+  bool is_draw_by_rule(int ply) const;
   // Legality of king moves, castling and en passant (legality.cpp).
   bool king_or_special_move_is_legal(Move m) const;
   // The exchange on the destination, once neither the victim alone nor the
