@@ -185,9 +185,6 @@ PawnCacheEntry& lookup_pawn_entry(const Position& pos, EvalCaches& caches) {
   return e;
 }
 
-Score king_shelter(PawnCacheEntry& e, Color c, const Position& pos) {
-  if (e.shelter_king_square[c] == pos.king_square(c) &&
-      e.shelter_castling_rights[c] == (pos.castling_rights() & castling_rights_of(c)))
-    return e.shelter_value[c];
+Score refresh_king_shelter(PawnCacheEntry& e, Color c, const Position& pos) {
   return c == White ? compute_king_shelter<White>(e, pos) : compute_king_shelter<Black>(e, pos);
 }

@@ -41,6 +41,16 @@ void init_pawn_tables();
 // computed on a miss.
 PawnCacheEntry& lookup_pawn_entry(const Position& pos, EvalCaches& caches);
 
+// Computes c's shelter into the entry; king_shelter calls it when the king
+// square or the castling rights have changed.
+Score refresh_king_shelter(PawnCacheEntry& entry, Color c, const Position& pos);
+
 // Shelter and king-pawn distance of c's king, cached in the entry for the
-// king square and castling rights.
-Score king_shelter(PawnCacheEntry& entry, Color c, const Position& pos);
+// king square and castling rights. The king seldom moves between
+// evaluations, so a cached value is answered without a call.
+inline Score king_shelter(PawnCacheEntry& e, Color c, const Position& pos) {
+  if (e.shelter_king_square[c] == pos.king_square(c) &&
+      e.shelter_castling_rights[c] == (pos.castling_rights() & castling_rights_of(c)))
+    return e.shelter_value[c];
+  return refresh_king_shelter(e, c, pos);
+}
