@@ -8,6 +8,10 @@
 // Page-aligned, zero-filled; null when the system refuses.
 void* allocate_zeroed_pages(size_t size);
 void free_pages(void* block, size_t size);
+// Zeroes memory of a block from allocate_zeroed_pages. The whole pages inside
+// the range go back to the system and read as zero when next touched, so a
+// cleared table that no search uses costs no memory.
+void zero_pages(void* start, size_t size);
 
 // Large pages for the transposition table. Here they are transparent huge
 // pages: there is no privilege to ask for, only whether the system offers

@@ -88,7 +88,9 @@ void Thread::clear_histories() {
   std::memset(counter_moves, 0, sizeof(counter_moves));
   std::memset(quiet_history, 0, sizeof(quiet_history));
   std::memset(capture_history, 0, sizeof(capture_history));
-  std::memset(continuation_history, 0, sizeof(continuation_history));
+  // The 2 MiB pair table goes back to the system as zero pages: a thread
+  // that never searches never pays for it.
+  zero_pages(continuation_history, sizeof(continuation_history));
   // Every stack entry points here before a move is made, so a lookup
   // through an empty ply reads -1.
   std::memset(continuation_history[NoPiece][0], 0xFF, sizeof(PieceSquareHistory));
