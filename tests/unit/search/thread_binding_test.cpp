@@ -63,7 +63,9 @@ TEST(ThreadBinding, ProcessorLists) {
     SCOPED_TRACE(c.text);
     std::vector<int> cpus;
     EXPECT_EQ(parse_cpu_list(c.text, cpus), c.ok);
-    if (c.ok) EXPECT_EQ(cpus, c.cpus);
+    if (c.ok) {
+      EXPECT_EQ(cpus, c.cpus);
+    }
   }
 }
 
