@@ -76,8 +76,8 @@ int Position::pawns_and_promoted_after(Color c, PieceType added) const {
   auto beyond = [&](PieceType t, int original) {
     return std::max(count(c, t) + (t == added) - original, 0);
   };
-  return count(c, Pawn) + (added == Pawn) + beyond(Queen, 1) + beyond(Rook, 2) +
-         beyond(Bishop, 2) + beyond(Knight, 2);
+  return count(c, Pawn) + (added == Pawn) + beyond(Queen, 1) + beyond(Rook, 2) + beyond(Bishop, 2) +
+         beyond(Knight, 2);
 }
 
 const char* Position::load_fen(const std::string& text, bool chess960, PositionState* state,
