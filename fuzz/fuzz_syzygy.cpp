@@ -23,6 +23,7 @@
 #include "board/position.h"
 #include "eval/piece_values.h"
 #include "syzygy/tbprobe.h"
+#include "tests/unit/board_text.h"
 #include "uci/startup.h"
 
 namespace {
@@ -97,23 +98,7 @@ std::string random_fen(const std::string& config, Rng& rng) {
     if (board[s]) return {};
     board[s] = white ? c : char(c - 'A' + 'a');
   }
-  std::string fen;
-  for (int r = 7; r >= 0; --r) {
-    int gap = 0;
-    for (int f = 0; f < 8; ++f) {
-      char c = board[r * 8 + f];
-      if (!c) {
-        ++gap;
-        continue;
-      }
-      if (gap) fen += char('0' + gap);
-      gap = 0;
-      fen += c;
-    }
-    if (gap) fen += char('0' + gap);
-    if (r) fen += '/';
-  }
-  fen += rng.below(2) ? " w - - 0 1" : " b - - 0 1";
+  std::string fen = board_fen(board, rng.below(2) ? White : Black);
   Position pos;
   PositionState st;
   return pos.set_from_fen(fen, false, &st, nullptr) ? fen : std::string();

@@ -80,15 +80,10 @@ Value search_moves(Position& pos, SearchStackEntry* ss, NodeFrame& n) {
   const bool improving = n.improving;
   Value alpha = n.alpha, beta = n.beta, best_value = n.best_value;
 
-  const PieceSquareHistory* continuation[6] = {(ss - 1)->continuation_history,
-                                               (ss - 2)->continuation_history,
-                                               nullptr,
-                                               (ss - 4)->continuation_history,
-                                               nullptr,
-                                               (ss - 6)->continuation_history};
+  const ContinuationSlices continuation(ss);
   Move counter_move = thread->counter_moves[pos.piece_on(n.prev_sq)][n.prev_sq];
   MoveSelector selector(pos, n.tt_move, depth, &thread->quiet_history, &thread->capture_history,
-                        continuation, counter_move, ss->killers);
+                        continuation.slice, counter_move, ss->killers);
 
   Move child_pv[SearchPlyLimit + 1];
   Move captures_searched[MaxCapturesSearched], quiets_searched[MaxQuietsSearched];
@@ -178,8 +173,9 @@ Value search_moves(Position& pos, SearchStackEntry* ss, NodeFrame& n) {
         else if (move_kind(m) == NormalMove &&
                  !pos.see_at_least(encode_move(to, from_square(m)), 0))
           r -= 2;
-        ss->stat_score = thread->quiet_history[us][from_to(m)] + (*continuation[0])[moved][to] +
-                         (*continuation[1])[moved][to] + (*continuation[3])[moved][to] - 4000;
+        ss->stat_score = thread->quiet_history[us][from_to(m)] +
+                         (*continuation.slice[0])[moved][to] + (*continuation.slice[1])[moved][to] +
+                         (*continuation.slice[3])[moved][to] - 4000;
         if ((ss - 1)->stat_score < 0) --r;
         if (ss->stat_score < 0) ++r;
         r -= ss->stat_score / 20000;

@@ -28,6 +28,19 @@ inline Depth reduction(bool improving, Depth depth, int move_count) {
   return (p / 1024 + 512) / 1024 + (p > 1049599 && !improving) - (Kind == PV);
 }
 
+// The continuation-history slices the move selector reads: 1, 2, 4 and 6
+// plies back (the slots for 3 and 5 stay empty).
+struct ContinuationSlices {
+  const PieceSquareHistory* slice[6];
+  explicit ContinuationSlices(const SearchStackEntry* ss)
+      : slice{(ss - 1)->continuation_history,
+              (ss - 2)->continuation_history,
+              nullptr,
+              (ss - 4)->continuation_history,
+              nullptr,
+              (ss - 6)->continuation_history} {}
+};
+
 // The moved piece's square on the mover's fifth rank or beyond.
 inline bool is_advanced_pawn_move(const Position& pos, Move m) {
   return type_of(pos.moved_piece(m)) == Pawn &&

@@ -88,14 +88,9 @@ Value quiescence(Position& pos, SearchStackEntry* ss, Value alpha, Value beta, D
     futility_base = best_value + 128;
   }
 
-  const PieceSquareHistory* continuation[6] = {(ss - 1)->continuation_history,
-                                               (ss - 2)->continuation_history,
-                                               nullptr,
-                                               (ss - 4)->continuation_history,
-                                               nullptr,
-                                               (ss - 6)->continuation_history};
+  const ContinuationSlices continuation(ss);
   MoveSelector selector(pos, tt_move, depth, &thread->quiet_history, &thread->capture_history,
-                        continuation, to_square((ss - 1)->current_move));
+                        continuation.slice, to_square((ss - 1)->current_move));
   int move_count = 0;
   Move best_move = NoMove;
 

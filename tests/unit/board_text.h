@@ -1,5 +1,5 @@
 // FEN text for a board given square by square (a1 = 0), shared by the test
-// runners that build positions from piece placements.
+// runners and the fuzz targets that build positions from piece placements.
 #pragma once
 
 #include <string>
