@@ -28,11 +28,6 @@ constexpr size_t SkillMinimumLines = 4;
 
 bool stopped() { return Threads.stop_flag.load(std::memory_order_relaxed); }
 
-void set_stop() {
-  Threads.stop_flag.store(true);
-  std::atomic_thread_fence(std::memory_order_seq_cst);
-}
-
 // The optimism value v favours the root side to move; the packed score is
 // from white's point of view.
 Score packed_optimism(Value v, Color root_side) {
@@ -201,7 +196,7 @@ void Thread::search() {
     // Any thread that finds the asked-for mate ends the search.
     if (Limits.mate && best_value >= MateBoundValue &&
         MateValue - best_value <= 2 * int64_t(Limits.mate))
-      set_stop();
+      stop_search();
 
     if (!main) continue;
     if (skill_active && root_depth == Settings.skill_level + 1)
@@ -225,7 +220,7 @@ void Thread::search() {
           main->stop_on_ponder_hit.store(true);
           std::atomic_thread_fence(std::memory_order_seq_cst);
         } else {
-          set_stop();
+          stop_search();
         }
       }
     }

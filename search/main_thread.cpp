@@ -35,11 +35,6 @@ AnalysisBias analysis_bias() {
   return BiasBoth;
 }
 
-void set_stop() {
-  Threads.stop_flag.store(true);
-  std::atomic_thread_fence(std::memory_order_seq_cst);
-}
-
 // A ponder move for a line that ends after its first move: the table's move
 // in the position after it, if that move is legal there.
 bool extend_with_table_move(Position& pos, RootMoveInfo& line) {
@@ -183,7 +178,7 @@ void MainThread::search() {
   while (!Threads.stop_flag.load() && (ponder.load() || Limits.infinite))
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
 
-  set_stop();
+  stop_search();
   for (size_t i = 1; i < Threads.threads.size(); ++i) Threads.threads[i]->wait_until_idle();
 
   // Under "nodestime" the clock in nodes carries over to the next move.

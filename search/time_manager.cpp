@@ -99,10 +99,7 @@ void poll_limits() {
   else
     stop = (Limits.move_time != 0 && e >= Limits.move_time) ||
            (Limits.nodes != 0 && total_nodes() >= Limits.nodes);
-  if (stop) {
-    Threads.stop_flag.store(true);
-    std::atomic_thread_fence(std::memory_order_seq_cst);
-  }
+  if (stop) stop_search();
 }
 
 bool iteration_time_is_up(const IterationClock& clock, double& time_reduction) {
