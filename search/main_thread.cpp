@@ -99,11 +99,9 @@ void read_search_settings() {
 #endif
   // The lean program has no analysis-width options; it still looks them up,
   // which makes a later "setoption" of them harmless there.
-  Switches.analysis_lines = option_int("Analysis ICC");
   Settings.analysis_icc = option_on("Analysis ICC");
   Settings.deep_analysis_icc = option_on("Deep Analysis ICC");
 #ifdef TOLMARIN_LEAN
-  Switches.analysis_lines = 0;
   Settings.analysis_icc = Settings.deep_analysis_icc = false;
 #endif
   Switches.diversity = option_int("Vielfalt");

@@ -55,7 +55,6 @@ struct SearchSwitches {
   bool shallow_pruning = true;
   bool reductions = true;
   int reduction_cap = 1000;
-  int analysis_lines = 0;
   int diversity = 0;
 };
 extern SearchSwitches Switches;
