@@ -10,13 +10,27 @@ namespace {
 
 void run_wait_for_work(void* thread) { static_cast<Thread*>(thread)->wait_for_work(); }
 
+void start_or_exit(Thread& thread) {
+  if (!start_native_thread(thread.native, run_wait_for_work, &thread)) {
+    std::fprintf(stderr, "Failed to start search thread %zu\n", thread.index);
+    std::exit(1);
+  }
+}
+
+// Tells a started native thread to leave its parking loop and joins it.
+void end_native_thread(Thread& thread) {
+  {
+    std::lock_guard<std::mutex> lock(thread.mutex);
+    thread.exit = true;
+  }
+  thread.wake_for_search();
+  join_native_thread(thread.native);
+}
+
 }  // namespace
 
 Thread::Thread(size_t idx) : index(idx) {
-  if (!start_native_thread(native, run_wait_for_work, this)) {
-    std::fprintf(stderr, "Failed to start search thread %zu\n", idx);
-    std::exit(1);
-  }
+  start_or_exit(*this);
   // The caches come zero-filled with the storage; the endgame registry is
   // built by the first evaluation on this thread.
   wait_until_idle();
@@ -25,33 +39,17 @@ Thread::Thread(size_t idx) : index(idx) {
 Thread::Thread(size_t idx, CacheOwnerOnly) : index(idx), searching(false) {}
 
 Thread::~Thread() {
-  if (!native.started) return;
-  {
-    std::lock_guard<std::mutex> lock(mutex);
-    exit = true;
-  }
-  wake_for_search();
-  join_native_thread(native);
+  if (native.started) end_native_thread(*this);
 }
 
 void Thread::restart_native_thread() {
-  if (native.started) {
-    {
-      std::lock_guard<std::mutex> lock(mutex);
-      exit = true;
-    }
-    wake_for_search();
-    join_native_thread(native);
-  }
+  if (native.started) end_native_thread(*this);
   {
     std::lock_guard<std::mutex> lock(mutex);
     exit = false;
     searching = true;
   }
-  if (!start_native_thread(native, run_wait_for_work, this)) {
-    std::fprintf(stderr, "Failed to start search thread %zu\n", index);
-    std::exit(1);
-  }
+  start_or_exit(*this);
   // Not wait_until_idle: nothing runs yet that a wait would have to stop.
   std::unique_lock<std::mutex> lock(mutex);
   condition.wait(lock, [this] { return !searching; });
