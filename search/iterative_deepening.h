@@ -6,21 +6,18 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "board/bitboard.h"
 #include "search/search_types.h"
 
 // Helpers spread over the depths so that they do not all search the same
 // iteration at once; the main thread (index 0) skips nothing.
 bool helper_skips_depth(size_t index, Depth depth);
 
-// The xorshift generator of the skill choice.
-struct SkillRandom {
-  uint64_t state;
-  uint32_t next() {
-    state ^= state >> 12;
-    state ^= state << 25;
-    state ^= state >> 27;
-    return static_cast<uint32_t>(state * 2685821657736338717ull);
-  }
+// The generator of the skill choice: the low 32 bits of the xorshift64*
+// generator of the magics and hash keys.
+struct SkillRandom : PseudoRandom {
+  using PseudoRandom::PseudoRandom;
+  uint32_t next() { return static_cast<uint32_t>(PseudoRandom::next()); }
 };
 
 // Index among the first n (sorted) root moves of the move a player of the
