@@ -16,7 +16,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <streambuf>
 #include <string>
 #include <vector>
 
@@ -25,6 +24,7 @@
 #include "book/book_key.h"
 #include "book/polyglot_book.h"
 #include "eval/piece_values.h"
+#include "fuzz/null_output.h"
 #include "uci/notation.h"
 #include "uci/startup.h"
 
@@ -56,13 +56,6 @@ struct Probed {
 std::deque<Probed> positions;
 std::vector<uint64_t> keys;
 std::string scratch_file;
-
-class NullBuffer : public std::streambuf {
- protected:
-  int_type overflow(int_type c) override { return traits_type::not_eof(c); }
-  std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
-};
-NullBuffer null_buffer;
 
 uint64_t read_key(const uint8_t* p) {
   uint64_t k = 0;

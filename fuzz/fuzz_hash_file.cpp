@@ -8,22 +8,15 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <streambuf>
 #include <string>
 
+#include "fuzz/null_output.h"
 #include "tt/hash_file.h"
 #include "tt/transposition_table.h"
 #include "uci/options.h"
 
 namespace {
 
-class NullBuffer : public std::streambuf {
- protected:
-  int_type overflow(int_type c) override { return traits_type::not_eof(c); }
-  std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
-};
-
-NullBuffer null_buffer;
 std::string input_file;
 std::string output_file;
 

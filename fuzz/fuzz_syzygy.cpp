@@ -16,12 +16,13 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <streambuf>
 #include <string>
 #include <vector>
 
+#include "board/bitboard.h"
 #include "board/position.h"
 #include "eval/piece_values.h"
+#include "fuzz/null_output.h"
 #include "syzygy/tbprobe.h"
 #include "tests/unit/board_text.h"
 #include "uci/startup.h"
@@ -46,27 +47,14 @@ const char* const Extensions[2] = {".rtbw", ".rtbz"};
 constexpr int FixedPositions = 192;
 constexpr int InputPositions = 64;
 
-class NullBuffer : public std::streambuf {
- protected:
-  int_type overflow(int_type c) override { return traits_type::not_eof(c); }
-  std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
-};
-
-NullBuffer null_buffer;
 std::string scratch;
 std::string data_dir;
 std::vector<std::string> originals;                // [table][kind]: the real file bytes
 std::vector<std::vector<std::string>> fixed_fens;  // [table]
 
-struct Rng {
-  uint64_t s;
-  explicit Rng(uint64_t seed) : s(seed * 0x9E3779B97F4A7C15ULL + 0x2545F4914F6CDD1DULL) {}
-  uint64_t next() {
-    s ^= s >> 12;
-    s ^= s << 25;
-    s ^= s >> 27;
-    return s * 0x2545F4914F6CDD1DULL;
-  }
+struct Rng : PseudoRandom {
+  explicit Rng(uint64_t seed)
+      : PseudoRandom(seed * 0x9E3779B97F4A7C15ULL + 0x2545F4914F6CDD1DULL) {}
   int below(int n) { return int(next() % uint64_t(n)); }
 };
 

@@ -9,12 +9,12 @@
 #include <cstdlib>
 #include <iostream>
 #include <sstream>
-#include <streambuf>
 #include <string>
 
 #include "board/movegen.h"
 #include "board/perft.h"
 #include "board/position.h"
+#include "fuzz/null_output.h"
 #include "search/thread_pool.h"
 #include "search/tune.h"
 #include "uci/options.h"
@@ -29,14 +29,6 @@ constexpr int MaxPerftDepth = 3;
 constexpr const char* Untamed[] = {
     "debug log file", "syzygypath",       "threads",   "hash",     "hashfile",
     "savehashtofile", "loadhashfromfile", "book1file", "book2file"};
-
-class NullBuffer : public std::streambuf {
- protected:
-  int_type overflow(int_type c) override { return traits_type::not_eof(c); }
-  std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
-};
-
-NullBuffer null_buffer;
 
 std::string lower(std::string s) {
   for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "board/bitboard.h"
 #include "board/movegen.h"
 #include "board/position.h"
 #include "eval/piece_values.h"
@@ -80,15 +81,8 @@ inline std::vector<std::string> small_configurations() {
           "KRvKN", "KRvKB", "KRvKR", "KQvKP", "KQvKN", "KQvKB", "KQvKR", "KQvKQ"};
 }
 
-struct SmallRandom {
-  uint64_t s;
-  explicit SmallRandom(uint64_t seed) : s(seed * 0x9E3779B97F4A7C15ULL + 1) {}
-  uint64_t next() {
-    s ^= s >> 12;
-    s ^= s << 25;
-    s ^= s >> 27;
-    return s * 0x2545F4914F6CDD1DULL;
-  }
+struct SmallRandom : PseudoRandom {
+  explicit SmallRandom(uint64_t seed) : PseudoRandom(seed * 0x9E3779B97F4A7C15ULL + 1) {}
   int below(int n) { return int(next() % uint64_t(n)); }
 };
 
