@@ -2,10 +2,7 @@
 messages, files that are no books, and book moves played at once."""
 
 import os
-import queue
-import subprocess
 import tempfile
-import threading
 import time
 import unittest
 
@@ -70,40 +67,16 @@ class Books(unittest.TestCase):
 
     def go_from_book(self, options, position="position startpos"):
         """The "bestmove" line of a search on a long clock and the seconds it took."""
-        commands = [f"setoption name {name} value {value}" for name, value in options]
-        with subprocess.Popen([engine.binary()], stdin=subprocess.PIPE,
-                              stdout=subprocess.PIPE, text=True) as proc:
-            lines = queue.Queue()
-            threading.Thread(target=lambda: [lines.put(l) for l in proc.stdout],
-                             daemon=True).start()
-            try:
-                return self.timed_go(proc, lines, commands + [position])
-            finally:
-                proc.kill()
-
-    def timed_go(self, proc, lines, commands):
-        proc.stdin.write("\n".join(commands + ["isready"]) + "\n")
-        proc.stdin.flush()
-        self.read_until(lines, "readyok", 30)
-        start = time.monotonic()
-        proc.stdin.write("go wtime 600000 btime 600000\n")
-        proc.stdin.flush()
-        line = self.read_until(lines, "bestmove", 60)
-        elapsed = time.monotonic() - start
-        proc.stdin.write("quit\n")
-        proc.stdin.flush()
-        proc.wait(timeout=30)
-        return line, elapsed
-
-    def read_until(self, lines, prefix, timeout):
-        deadline = time.monotonic() + timeout
-        while True:
-            try:
-                line = lines.get(timeout=max(deadline - time.monotonic(), 0.01))
-            except queue.Empty:
-                self.fail(f"no line starting with {prefix!r} within {timeout} s")
-            if line.startswith(prefix):
-                return line.strip()
+        s = engine.Session()
+        try:
+            s.send(*(f"setoption name {name} value {value}" for name, value in options), position)
+            s.ready()
+            start = time.monotonic()
+            s.send("go wtime 600000 btime 600000")
+            line = s.until(lambda l: l.startswith("bestmove"))[-1]
+            return line.strip(), time.monotonic() - start
+        finally:
+            s.close()
 
     def test_go_plays_a_book_move_at_once(self):
         perf, trap = books()
