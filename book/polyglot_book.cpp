@@ -15,13 +15,6 @@ namespace {
 // Position::key of the standard start position: probing it means a new game.
 constexpr Key StartPositionKey = 0xB4D30CD15A43432Dull;
 
-uint64_t xorshift(uint64_t state) {
-  state ^= state >> 12;
-  state ^= state << 25;
-  state ^= state >> 27;
-  return state;
-}
-
 uint64_t big_endian(const unsigned char* bytes, int length) {
   uint64_t value = 0;
   for (int i = 0; i < length; ++i) value = value << 8 | bytes[i];
@@ -100,8 +93,8 @@ bool PolyglotBook::install(std::unique_ptr<BookEntry[]> fresh, int32_t count) {
   std::lock_guard<std::mutex> lock(guard);
   entries = std::move(fresh);
   entry_count_ = count;
-  random_state = static_cast<uint64_t>(std::time(nullptr));
-  for (int i = 0; i < 10; ++i) random_state = xorshift(random_state);
+  random = PseudoRandom(static_cast<uint64_t>(std::time(nullptr)));
+  for (int i = 0; i < 10; ++i) random.next();
   loaded_ = true;
   return true;
 }
@@ -126,17 +119,12 @@ int32_t PolyglotBook::entry_count() const {
   return entry_count_;
 }
 
-uint64_t PolyglotBook::next_random() {
-  random_state = xorshift(random_state);
-  return random_state * 0x2545F4914F6CDD1Dull;
-}
-
 // Between two probes of one game a move of each side changes the occupancy
 // of a few squares and removes at most two pieces; anything else is taken
 // for a new game, in which the book answers again from its first move.
 bool PolyglotBook::game_goes_on(const Position& pos) {
-  current_occupancy = pos.pieces();
-  current_piece_count = popcount(current_occupancy);
+  const Bitboard current_occupancy = pos.pieces();
+  const int32_t current_piece_count = popcount(current_occupancy);
   bool changed = current_occupancy == last_occupancy ||
                  popcount(current_occupancy ^ last_occupancy) > 6 ||
                  current_piece_count > last_piece_count;
@@ -184,7 +172,7 @@ int PolyglotBook::lookup(Key key) {
   }
 
   // A pick in proportion to the weights; weight 0 is never picked.
-  uint64_t draw = next_random();
+  uint64_t draw = random.next();
   random_index = best_index;
   if (weight_sum > 0) {
     uint64_t r = draw % static_cast<uint64_t>(weight_sum), t = 0;

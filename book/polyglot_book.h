@@ -48,7 +48,6 @@ class PolyglotBook {
   bool install(std::unique_ptr<BookEntry[]> entries, int32_t count);
   bool game_goes_on(const Position& pos);
   int lookup(Key key);
-  uint64_t next_random();
   Move engine_move(const Position& pos, int index) const;
   bool draws(const Position& pos, Move m) const;
 
@@ -65,11 +64,9 @@ class PolyglotBook {
   // Wider than the file's 16-bit weights need, so no number of entries under
   // one key can overflow it.
   int64_t weight_sum = 0;
-  uint64_t random_state = 0;
+  PseudoRandom random{0};
   Bitboard last_occupancy = 0;
-  Bitboard current_occupancy = 0;
   int32_t last_piece_count = 0;
-  int32_t current_piece_count = 0;
   int32_t miss_count = 0;
   bool loaded_ = false;
   bool in_book = true;
