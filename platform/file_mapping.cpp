@@ -1,50 +1,30 @@
 #include "platform/file_mapping.h"
 
-#include <fcntl.h>
 #include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 
-namespace {
-
-// Opens only regular files. The open itself must not block: opening a FIFO
-// for reading waits for a writer, and a device may wait for its hardware, so
-// the kind is checked on the open descriptor before anything is read.
-int open_for_mapping(const std::string& path, struct stat& info) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return -1;
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    int saved = errno;
-    ::close(fd);
-    errno = saved;
-    return -1;
-  }
-  return fd;
-}
-
-}  // namespace
+#include "platform/regular_file.h"
 
 MapResult map_file(const std::string& path, MappedFile& out, int& error) {
   out = MappedFile{};
   error = 0;
-  struct stat info;
-  int fd = open_for_mapping(path, info);
-  if (fd < 0) {
+  InputFile file;
+  std::string reason;
+  if (!open_regular_file(path, file, reason)) {
     error = errno;
     return MapResult::CannotOpen;
   }
-  if (info.st_size <= 0) {
-    ::close(fd);
+  if (file.size == 0) {
+    close_file(file);
     return MapResult::EmptyFile;
   }
 
-  size_t size = static_cast<size_t>(info.st_size);
-  void* view = ::mmap(nullptr, size, PROT_READ, MAP_SHARED, fd, 0);
+  size_t size = static_cast<size_t>(file.size);
+  void* view = ::mmap(nullptr, size, PROT_READ, MAP_SHARED, file.handle, 0);
   error = view == MAP_FAILED ? errno : 0;
   // The mapping keeps its own reference to the file.
-  ::close(fd);
+  close_file(file);
   if (view == MAP_FAILED) return MapResult::MapFailed;
 
   ::madvise(view, size, MADV_RANDOM);
@@ -59,10 +39,10 @@ void unmap_file(MappedFile& file) {
 }
 
 bool file_readable(const std::string& path) {
-  struct stat info;
-  int fd = open_for_mapping(path, info);
-  if (fd < 0) return false;
-  ::close(fd);
+  InputFile file;
+  std::string reason;
+  if (!open_regular_file(path, file, reason)) return false;
+  close_file(file);
   return true;
 }
 

@@ -47,8 +47,9 @@ int create_temporary(const std::string& path, std::string& temp, std::string& er
 bool open_regular_file(const std::string& path, InputFile& file, std::string& error) {
   file = InputFile{};
   // Non-blocking open: opening a FIFO for reading would otherwise wait for
-  // a writer forever.
-  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  // a writer forever, and a device may wait for its hardware. The kind is
+  // checked on the open descriptor before anything is read.
+  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) {
     error = system_error();
     return false;

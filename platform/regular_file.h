@@ -1,5 +1,5 @@
 // Reading and safely replacing regular files the engine keeps for the user
-// (the hash file). Anything but a regular file (a FIFO, a device, a folder)
+// (the hash file, the books; the tablebases are opened here to be mapped). Anything but a regular file (a FIFO, a device, a folder)
 // is refused, so a name typed by the user can never block the engine.
 #pragma once
 
