@@ -74,42 +74,51 @@ void tb_wdl_rank(int wdl, bool fifty_move_rule, int& rank, Value& score) {
   score = WdlScores[wdl + 2];
 }
 
+namespace {
+
+// Makes each root move, probes the position after it and takes the move
+// back; the move is ranked from the probe's answer unless the probe failed,
+// which ends the ranking.
+template <typename Probe, typename Rank>
+bool rank_each_move(Position& pos, RootMoves& moves, Probe probe, Rank rank) {
+  for (RootMoveInfo& rm : moves) {
+    const Move m = rm.pv[0];
+    PositionState st;
+    ProbeState state = ProbeSuccess;
+    pos.make_move(m, st);
+    const int value = probe(pos, state);
+    pos.unmake_move(m);
+    if (state == ProbeFailed) return false;
+    rank(rm, value);
+  }
+  return true;
+}
+
+}  // namespace
+
 bool tb_rank_root_dtz(Position& pos, RootMoves& moves) {
   const int c50 = pos.halfmove_clock();
   const bool repetition = pos.has_any_repetition();
   const bool rule = fifty_move_rule();
 
-  for (RootMoveInfo& rm : moves) {
-    const Move m = rm.pv[0];
-    PositionState st;
-    ProbeState state = ProbeSuccess;
-    pos.make_move(m, st);
-    int dtz = dtz_after_move(pos, state);
+  auto probe = [](Position& after, ProbeState& state) {
+    int dtz = dtz_after_move(after, state);
     // A mated opponent reads as one ply to zeroing, so the mating move shows
     // as two; it ends the game at once.
-    if (dtz == 2 && is_checkmate(pos)) dtz = 1;
-    pos.unmake_move(m);
-    if (state == ProbeFailed) return false;
-
+    if (dtz == 2 && is_checkmate(after)) dtz = 1;
+    return dtz;
+  };
+  auto rank = [&](RootMoveInfo& rm, int dtz) {
     rm.tb_rank = tb_dtz_rank(dtz, c50, repetition);
     rm.tb_score = tb_dtz_score(rm.tb_rank, rule);
-  }
-  return true;
+  };
+  return rank_each_move(pos, moves, probe, rank);
 }
 
 bool tb_rank_root_wdl(Position& pos, RootMoves& moves) {
   const bool rule = fifty_move_rule();
 
-  for (RootMoveInfo& rm : moves) {
-    const Move m = rm.pv[0];
-    PositionState st;
-    ProbeState state = ProbeSuccess;
-    pos.make_move(m, st);
-    const int w = tb_query_wdl(pos, &state);
-    pos.unmake_move(m);
-    if (state == ProbeFailed) return false;
-
-    tb_wdl_rank(-w, rule, rm.tb_rank, rm.tb_score);
-  }
-  return true;
+  auto probe = [](Position& after, ProbeState& state) { return tb_query_wdl(after, &state); };
+  auto rank = [&](RootMoveInfo& rm, int w) { tb_wdl_rank(-w, rule, rm.tb_rank, rm.tb_score); };
+  return rank_each_move(pos, moves, probe, rank);
 }
