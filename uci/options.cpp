@@ -60,30 +60,35 @@ bool same_text(const std::string& a, const std::string& b) {
   return !less(a, b) && !less(b, a);
 }
 
-// Change handlers. The transposition table, the hash file and the books are
-// not part of the engine yet: their handlers are the places they hook into.
+// The value of a spin option; its text was checked when it was set.
+float spin_of(const EngineOption& o) {
+  float v = 0.0f;
+  return parse_float(o.current_text, v) ? v : 0.0f;
+}
+
+// Change handlers.
 void on_debug_log_file(const EngineOption& o) { start_logger(o.current_text); }
 void on_hash_file(const EngineOption& o) { TT.file_name = o.current_text; }
 void on_save_hash(const EngineOption&) { save_to_file(); }
 void on_load_hash(const EngineOption&) { load_from_file(); }
-// A book depth limit is the spin value truncated.
-int32_t book_depth_of(const EngineOption& o) {
-  float v = 0.0f;
-  return parse_float(o.current_text, v) ? static_cast<int32_t>(v) : 0;
+// Book 1's and book 2's options; a book depth limit is the spin value truncated.
+template <int Book>
+void on_book_file(const EngineOption& o) {
+  open_book(Book, o.current_text);
 }
-void on_book1_file(const EngineOption& o) { open_book(1, o.current_text); }
-void on_best_book1_line(const EngineOption& o) { set_book_best_line(1, equals_text(o, "true")); }
-void on_book1_depth(const EngineOption& o) { set_book_depth_limit(1, book_depth_of(o)); }
-void on_book2_file(const EngineOption& o) { open_book(2, o.current_text); }
-void on_best_book2_line(const EngineOption& o) { set_book_best_line(2, equals_text(o, "true")); }
-void on_book2_depth(const EngineOption& o) { set_book_depth_limit(2, book_depth_of(o)); }
+template <int Book>
+void on_best_book_line(const EngineOption& o) {
+  set_book_best_line(Book, equals_text(o, "true"));
+}
+template <int Book>
+void on_book_depth(const EngineOption& o) {
+  set_book_depth_limit(Book, static_cast<int32_t>(spin_of(o)));
+}
 void on_piece_value(const EngineOption&) { on_piece_value_change(); }
 void on_threads(const EngineOption& o) {
-  set_thread_count(static_cast<uint64_t>(std::strtof(o.current_text.c_str(), nullptr)));
+  set_thread_count(static_cast<uint64_t>(spin_of(o)));
 }
-void on_hash(const EngineOption& o) {
-  TT.resize(static_cast<uint64_t>(std::strtof(o.current_text.c_str(), nullptr)));
-}
+void on_hash(const EngineOption& o) { TT.resize(static_cast<uint64_t>(spin_of(o))); }
 void on_clear_hash(const EngineOption&) { reset_search_state(); }
 void on_large_pages(const EngineOption&) { TT.resize(0); }
 void on_syzygy_path(const EngineOption& o) { tb_init(o.current_text); }
@@ -180,10 +185,7 @@ double option_value(const std::string& name) {
     return 0.0;
   }
   const EngineOption& o = it->second;
-  if (o.kind == "spin") {
-    float v = 0.0f;
-    return parse_float(o.current_text, v) ? static_cast<double>(v) : 0.0;
-  }
+  if (o.kind == "spin") return static_cast<double>(spin_of(o));
   return o.current_text == "true" ? 1.0 : 0.0;
 }
 
@@ -275,17 +277,17 @@ void init_options() {
   register_option("HashFile", string_option("hash.hsh", on_hash_file));
   register_option("SaveHashtoFile", button_option(on_save_hash));
   register_option("LoadHashfromFile", button_option(on_load_hash));
-  register_option("Book1File", string_option("book1.bin", on_book1_file));
+  register_option("Book1File", string_option("book1.bin", on_book_file<1>));
   register_option("Book1", check_option(false));
-  register_option("Best Book1 Line", check_option(false, on_best_book1_line));
-  register_option("Book1Depth", spin_option(100, 1, 1000, on_book1_depth));
-  register_option("Book2File", string_option("book2.bin", on_book2_file));
+  register_option("Best Book1 Line", check_option(false, on_best_book_line<1>));
+  register_option("Book1Depth", spin_option(100, 1, 1000, on_book_depth<1>));
+  register_option("Book2File", string_option("book2.bin", on_book_file<2>));
   register_option("Book2", check_option(false));
-  register_option("Best Book2 Line", check_option(false, on_best_book2_line));
-  register_option("Book2Depth", spin_option(100, 1, 1000, on_book2_depth));
+  register_option("Best Book2 Line", check_option(false, on_best_book_line<2>));
+  register_option("Book2Depth", spin_option(100, 1, 1000, on_book_depth<2>));
   register_piece_values();
   register_option("Threads", spin_option(hardware_thread_count(), 1, 512, on_threads));
-  register_option("Hash", spin_option(16, 1, 131072, on_hash));
+  register_option("Hash", spin_option(16, 1, MaxHashMb, on_hash));
   register_option("Clear_Hash", button_option(on_clear_hash));
   register_option("Ponder", check_option(false));
   register_option("LargePages", check_option(true, on_large_pages));
