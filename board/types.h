@@ -67,6 +67,8 @@ constexpr Value InfiniteValue = 32001;
 constexpr Value NoValue = 32002;
 constexpr int SearchPlyLimit = 200;
 constexpr Value MateBoundValue = MateValue - 2 * SearchPlyLimit;
+// A tablebase win (31799): above every evaluation, below every mate score.
+constexpr Value TablebaseWinValue = MateValue - SearchPlyLimit - 1;
 
 // Scale factors of the end-game half of the evaluation; 64 is unscaled.
 constexpr ScaleFactor ScaleDraw = 0;

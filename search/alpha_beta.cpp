@@ -71,7 +71,9 @@ bool probe_tablebases(Position& pos, SearchStackEntry* ss, NodeFrame& n, Value& 
 
   thread->tb_hits.fetch_add(1, std::memory_order_relaxed);
   int draw = tb_fifty_move_rule ? 1 : 0;
-  Value value = wdl < -draw ? ss->ply - 31799 : wdl > draw ? 31799 - ss->ply : 2 * wdl * draw;
+  Value value = wdl < -draw  ? ss->ply - TablebaseWinValue
+                : wdl > draw ? TablebaseWinValue - ss->ply
+                             : 2 * wdl * draw;
   int bound = wdl < -draw ? BoundUpper : wdl > draw ? BoundLower : BoundExact;
 
   if (bound == BoundExact || (bound == BoundLower ? value >= n.beta : value <= n.alpha)) {

@@ -9,14 +9,6 @@
 #include "tt/transposition_table.h"
 #include "uci/notation.h"
 
-namespace {
-
-// Scores within this range are not mates; a ranked root shows the
-// tablebase verdict for them instead.
-constexpr Value LargestPlainScore = 31799;
-
-}  // namespace
-
 std::string pv_info_line(const Position& pos, Depth depth, Value alpha, Value beta) {
   const Thread& thread = *pos.owner_thread();
   const RootMoves& moves = thread.root_moves;
@@ -36,7 +28,9 @@ std::string pv_info_line(const Position& pos, Depth depth, Value alpha, Value be
 
     Depth shown = updated ? depth : depth - 1;
     Value v = updated ? m.score : m.previous_score;
-    bool tb_line = tb_root_ranked && std::abs(v) <= LargestPlainScore;
+    // Scores up to a tablebase win are not mates; a ranked root shows the
+    // tablebase verdict for them instead.
+    bool tb_line = tb_root_ranked && std::abs(v) <= TablebaseWinValue;
     if (tb_line) v = m.tb_score;
 
     if (!text.empty()) text += "\n";
