@@ -19,7 +19,6 @@ static_assert(std::endian::native == std::endian::little,
 
 namespace {
 
-constexpr uint64_t ClusterSize = sizeof(HashBucket);
 constexpr uint64_t Mb = uint64_t(1) << 20;
 
 bool report_failure(const char* what, const std::string& reason) {
@@ -68,7 +67,7 @@ bool load_from_file() {
     close_file(file);
     return report_failure("load", "the table is not allocated");
   }
-  if (mb > 0 && TT.cluster_count != mb * (Mb / ClusterSize)) {
+  if (mb > 0 && TT.cluster_count != mb * ClustersPerMb) {
     close_file(file);
     return report_failure("load", "no room for a table of " + std::to_string(mb) + " MB");
   }

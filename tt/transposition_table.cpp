@@ -17,8 +17,6 @@ TranspositionTable TT;
 
 namespace {
 
-constexpr uint64_t ClusterSize = sizeof(HashBucket);
-constexpr uint64_t ClustersPerMb = (uint64_t(1) << 20) / ClusterSize;
 // Zeroing memory needs no deep stack.
 constexpr size_t ClearThreadStackSize = size_t(1) << 20;
 

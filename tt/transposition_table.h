@@ -60,6 +60,9 @@ static_assert(offsetof(HashEntry, key_tag) == 0 && offsetof(HashEntry, stored_mo
 static_assert(sizeof(HashBucket) == 32, "HashBucket is 32 bytes");
 static_assert(offsetof(HashBucket, padding) == 30, "three entries, then two bytes of padding");
 
+constexpr uint64_t ClusterSize = sizeof(HashBucket);
+constexpr uint64_t ClustersPerMb = (uint64_t(1) << 20) / ClusterSize;
+
 struct TranspositionTable {
   std::string file_name = "hash.hsh";
   uint64_t size_mb = 0;
