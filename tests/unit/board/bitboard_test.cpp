@@ -29,7 +29,7 @@ Bitboard reference_slider(PieceType t, Square s, Bitboard occupied) {
 
 class BitboardTest : public ::testing::Test {
  protected:
-  void SetUp() override { init_board_tables(); }
+  void SetUp() override { init_test_tables(); }
 };
 
 TEST_F(BitboardTest, StepAttacksAtTheEdges) {

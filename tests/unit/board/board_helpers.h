@@ -10,19 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "../startup_tables.h"
 #include "board/movegen.h"
 #include "board/position.h"
 #include "eval/piece_values.h"
 #include "uci/startup.h"
-
-inline void init_board_tables() {
-  static bool done = [] {
-    set_default_piece_values();
-    init_tables();
-    return true;
-  }();
-  (void)done;
-}
 
 constexpr const char* StartFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 
@@ -32,7 +24,7 @@ struct Game {
   std::deque<PositionState> states{1};
 
   explicit Game(const std::string& fen = StartFen, bool chess960 = false) {
-    init_board_tables();
+    init_test_tables();
     ok = pos.set_from_fen(fen, chess960, &states.front(), nullptr);
   }
   void play(Move m) {

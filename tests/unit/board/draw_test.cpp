@@ -7,7 +7,7 @@ namespace {
 
 class DrawTest : public ::testing::Test {
  protected:
-  void SetUp() override { init_board_tables(); }
+  void SetUp() override { init_test_tables(); }
   static void play(Game& g, std::initializer_list<const char*> moves) {
     for (const char* text : moves) {
       Move m = move_from_text(g.pos, text);

@@ -9,7 +9,7 @@ namespace {
 
 class LegalityTest : public ::testing::Test {
  protected:
-  void SetUp() override { init_board_tables(); }
+  void SetUp() override { init_test_tables(); }
 };
 
 TEST_F(LegalityTest, EnPassantExposingTheKingAlongTheRank) {

@@ -37,7 +37,7 @@ std::ostream& operator<<(std::ostream& out, const Snapshot& s) { return out << s
 
 class MakeMoveTest : public ::testing::Test {
  protected:
-  void SetUp() override { init_board_tables(); }
+  void SetUp() override { init_test_tables(); }
 };
 
 // After every move the incremental state equals a fresh set-up from the FEN,

@@ -43,7 +43,7 @@ bool reference_legal(Position& pos, Move m) {
 
 class MovegenTest : public ::testing::Test {
  protected:
-  void SetUp() override { init_board_tables(); }
+  void SetUp() override { init_test_tables(); }
 };
 
 TEST_F(MovegenTest, StartPositionOrder) {

@@ -34,7 +34,7 @@ TEST(Notation, MoveTexts) {
 }
 
 TEST(Notation, MovesFromText) {
-  init_board_tables();
+  init_test_tables();
   Game g("1k6/4P3/8/8/8/8/8/R3K2R w KQ - 0 1");
   EXPECT_EQ(move_from_text(g.pos, "e7e8q"), encode_promotion(SqE7, SqE8, Queen));
   EXPECT_EQ(move_from_text(g.pos, "e7e8Q"), encode_promotion(SqE7, SqE8, Queen));
@@ -50,7 +50,7 @@ TEST(Notation, MovesFromText) {
 }
 
 TEST(Notation, Scores) {
-  init_board_tables();
+  init_test_tables();
   ASSERT_EQ(PawnValueEg, 213);
   struct Case {
     Value v;

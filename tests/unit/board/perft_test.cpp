@@ -11,7 +11,7 @@ namespace {
 constexpr uint64_t NodeBudget = 3000000;
 
 void run_suite(const char* file, bool chess960) {
-  init_board_tables();
+  init_test_tables();
   std::vector<PerftCase> cases = read_perft_suite(file, chess960);
   if (cases.empty()) GTEST_SKIP() << "perft suite " << file << " not found in " << data_dir();
   for (const PerftCase& c : cases) {

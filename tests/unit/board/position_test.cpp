@@ -8,7 +8,7 @@ namespace {
 
 class PositionTest : public ::testing::Test {
  protected:
-  void SetUp() override { init_board_tables(); }
+  void SetUp() override { init_test_tables(); }
 };
 
 TEST_F(PositionTest, StartPosition) {

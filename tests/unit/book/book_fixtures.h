@@ -13,21 +13,13 @@
 #include <string>
 #include <vector>
 
+#include "../startup_tables.h"
 #include "board/position.h"
 #include "eval/piece_values.h"
 #include "uci/notation.h"
 #include "uci/startup.h"
 
 inline const std::string StartFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
-
-inline void ensure_book_tables() {
-  static const bool ready = [] {
-    set_default_piece_values();
-    init_tables();
-    return true;
-  }();
-  (void)ready;
-}
 
 // A position with the history of the moves played from its FEN, so that the
 // draw tests see repetitions.
@@ -36,7 +28,7 @@ struct Game {
   Position pos;
 
   explicit Game(const std::string& fen = StartFen, const std::string& moves = "") {
-    ensure_book_tables();
+    init_test_tables();
     states.emplace_back();
     EXPECT_TRUE(pos.set_from_fen(fen, false, &states.back(), nullptr)) << fen;
     play(moves);

@@ -39,7 +39,7 @@ Move engine_move(const Game& game, const std::string& text) {
 bool have_data() { return std::filesystem::exists(data_path("books/performance.bin")); }
 
 TEST(PolyglotBook, OpenMessagesAndWholeEntries) {
-  ensure_book_tables();
+  init_test_tables();
   PolyglotBook book;
   Game start;
   std::string path = write_book("two.bin", book_image({{StartKey, polyglot_move("e2e4"), 1},
@@ -67,7 +67,7 @@ TEST(PolyglotBook, OpenMessagesAndWholeEntries) {
 }
 
 TEST(PolyglotBook, RefusesFilesOfTwoGibibytes) {
-  ensure_book_tables();
+  init_test_tables();
   // Sparse files: their size costs no disk. One byte short of 2 GiB holds
   // one entry fewer than 2^27 and would be read; 2 GiB is refused before
   // anything is allocated or read.
@@ -82,7 +82,7 @@ TEST(PolyglotBook, RefusesFilesOfTwoGibibytes) {
 }
 
 TEST(PolyglotBook, BestLineTakesTheFirstOfTheHeaviest) {
-  ensure_book_tables();
+  init_test_tables();
   Game start;
   PolyglotBook book;
   load_entries(book, {{StartKey, polyglot_move("e2e4"), 5},
@@ -95,7 +95,7 @@ TEST(PolyglotBook, BestLineTakesTheFirstOfTheHeaviest) {
 }
 
 TEST(PolyglotBook, RandomChoiceFollowsTheWeights) {
-  ensure_book_tables();
+  init_test_tables();
   Game start;
   PolyglotBook book;
   // Weight 0 is never picked; 1 against 3 comes out about one in four.
@@ -112,7 +112,7 @@ TEST(PolyglotBook, RandomChoiceFollowsTheWeights) {
 }
 
 TEST(PolyglotBook, RandomChoiceIsTheBooksOwnGenerator) {
-  ensure_book_tables();
+  init_test_tables();
   Game start;
   const uint16_t weights[] = {1, 3, 0, 5, 7};
   const char* moves[] = {"a2a3", "b2b3", "c2c3", "d2d3", "e2e3"};
@@ -167,7 +167,7 @@ TEST(PolyglotBook, RandomChoiceIsTheBooksOwnGenerator) {
 }
 
 TEST(PolyglotBook, LongRunsOfOneKeyAreFoundFromTheirFirstEntry) {
-  ensure_book_tables();
+  init_test_tables();
   Game start;
   const char* moves[] = {"a2a3", "b2b3", "c2c3", "d2d3", "e2e3", "f2f3", "g2g3",
                          "h2h3", "a2a4", "b2b4", "c2c4", "d2d4", "e2e4", "f2f4"};
@@ -191,7 +191,7 @@ TEST(PolyglotBook, LongRunsOfOneKeyAreFoundFromTheirFirstEntry) {
 }
 
 TEST(PolyglotBook, AllWeightsZeroGiveTheFirstEntry) {
-  ensure_book_tables();
+  init_test_tables();
   Game start;
   PolyglotBook book;
   load_entries(book, {{StartKey, polyglot_move("c2c4"), 0}, {StartKey, polyglot_move("e2e4"), 0}});
@@ -224,7 +224,7 @@ std::vector<FixtureEntry> every_game_position(uint16_t weight = 1) {
 }
 
 TEST(PolyglotBook, DepthLimitCountsTheHitsOfOneGame) {
-  ensure_book_tables();
+  init_test_tables();
   PolyglotBook book;
   load_entries(book, every_game_position());
   for (Move m : probe_game(book)) EXPECT_NE(m, NoMove);
@@ -237,7 +237,7 @@ TEST(PolyglotBook, DepthLimitCountsTheHitsOfOneGame) {
 }
 
 TEST(PolyglotBook, FifthMissLeavesTheBookUntilANewGame) {
-  ensure_book_tables();
+  init_test_tables();
   // Only the start position and the last position of the game are in the book.
   std::vector<FixtureEntry> all = every_game_position();
   PolyglotBook book;
@@ -263,7 +263,7 @@ TEST(PolyglotBook, FifthMissLeavesTheBookUntilANewGame) {
 }
 
 TEST(PolyglotBook, MissesAddUpAcrossHitsAndGames) {
-  ensure_book_tables();
+  init_test_tables();
   // Every other position of the game is in the book: three misses in the
   // first game, then the fourth and fifth in the next one leave the book,
   // although hits came in between and a new game began.
@@ -280,7 +280,7 @@ TEST(PolyglotBook, MissesAddUpAcrossHitsAndGames) {
 }
 
 TEST(PolyglotBook, SecondBookAnswersWhenTheFirstHasNoMove) {
-  ensure_book_tables();
+  init_test_tables();
   Game start;
   std::string first =
       write_book("first.bin", book_image({{StartKey + 7, polyglot_move("e2e4"), 1}}));
@@ -301,7 +301,7 @@ TEST(PolyglotBook, SecondBookAnswersWhenTheFirstHasNoMove) {
 }
 
 TEST(PolyglotBook, ReopeningWhileAProbeRuns) {
-  ensure_book_tables();
+  init_test_tables();
   // "setoption" of the file while the main thread probes: the probe sees the
   // old entries or the new ones, never freed memory (the sanitizer build
   // watches this).
@@ -328,7 +328,7 @@ struct ConversionCase {
 };
 
 TEST(PolyglotBook, ConvertsOnlyToLegalMoves) {
-  ensure_book_tables();
+  init_test_tables();
   const char* castle = "r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1";
   const char* promote = "k7/4P3/8/8/8/8/8/4K3 w - - 0 1";
   const char* pinned = "k3r3/8/8/8/8/8/4R3/4K3 w - - 0 1";
@@ -365,7 +365,7 @@ TEST(PolyglotBook, ConvertsOnlyToLegalMoves) {
 }
 
 TEST(PolyglotBook, AvoidsMovesThatRepeatAnEarlierPosition) {
-  ensure_book_tables();
+  init_test_tables();
   const char* twice = "g1f3 g8f6 f3g1 f6g8";
   const char* thrice = "g1f3 g8f6 f3g1 f6g8 b1c3 b8c6 c3b1 c6b8";
   struct {
@@ -393,7 +393,7 @@ TEST(PolyglotBook, AvoidsMovesThatRepeatAnEarlierPosition) {
 }
 
 TEST(PolyglotBook, PerformanceBookAtTheStartPosition) {
-  ensure_book_tables();
+  init_test_tables();
   std::string path = data_path("books/performance.bin");
   if (!have_data()) GTEST_SKIP() << "no test data at " << path;
 
@@ -435,7 +435,7 @@ TEST(PolyglotBook, PerformanceBookAtTheStartPosition) {
 }
 
 TEST(PolyglotBook, LaskerTrapLineWithItsUnderpromotion) {
-  ensure_book_tables();
+  init_test_tables();
   std::string path = data_path("books/lasker-trap.bin");
   if (!std::filesystem::exists(path)) GTEST_SKIP() << "no test data at " << path;
   PolyglotBook book;

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "../startup_tables.h"
 #include "board/bitboard.h"
 #include "board/position.h"
 #include "eval/evaluate.h"
@@ -16,15 +17,6 @@
 #include "search/thread.h"
 #include "uci/startup.h"
 
-inline void ensure_eval_tables() {
-  static const bool ready = [] {
-    set_default_piece_values();
-    init_tables();
-    return true;
-  }();
-  (void)ready;
-}
-
 // A position with its own state record and thread.
 struct TestPosition {
   std::unique_ptr<Thread> thread = std::make_unique<Thread>();
@@ -32,12 +24,12 @@ struct TestPosition {
   Position pos;
 
   explicit TestPosition(const std::string& fen, bool chess960 = false) {
-    ensure_eval_tables();
+    init_test_tables();
     EXPECT_TRUE(pos.set_from_fen(fen, chess960, &state, thread.get())) << fen;
   }
 };
 
 class EvalTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { ensure_eval_tables(); }
+  static void SetUpTestSuite() { init_test_tables(); }
 };

@@ -28,7 +28,7 @@ TEST_F(EvalTest, StartPositionGivesTempoPlusOptimism) {
 }
 
 TEST_F(EvalTest, PositionWithoutThreadUsesCachesOfItsOwn) {
-  ensure_eval_tables();
+  init_test_tables();
   PositionState st{};
   Position pos;
   ASSERT_TRUE(pos.set_from_fen(StartFen, false, &st, nullptr));

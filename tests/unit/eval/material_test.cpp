@@ -90,7 +90,7 @@ const char* const Codes[] = {"KPK",   "KNNK",  "KBNK",  "KRKP",   "KRKB",   "KRK
                              "KRPKB", "KBPKB", "KBPKN", "KBPPKB", "KRPPKRP"};
 
 TEST_F(EvalTest, EndgameRegistryFindsEveryCodeForBothStrongColours) {
-  ensure_eval_tables();
+  init_test_tables();
   auto thread = std::make_unique<Thread>();
   EvalCaches& caches = thread->eval_caches;
   caches.endgames.build();

@@ -18,7 +18,7 @@ struct PlayedPosition {
   Position pos;
   std::deque<PositionState> states{1};
   explicit PlayedPosition(const std::string& fen, std::initializer_list<const char*> moves = {}) {
-    init_tb_test_tables();
+    init_test_tables();
     EXPECT_TRUE(pos.set_from_fen(fen, false, &states.back(), nullptr)) << fen;
     for (const char* text : moves) {
       Move m = move_from_text(pos, text);
@@ -46,7 +46,7 @@ const RootMoveInfo& move_info(const RootMoves& moves, const Position& pos, const
 class RootRanking : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    init_tb_test_tables();
+    init_test_tables();
     init_options();  // "Syzygy50MoveRule" at its default, on
   }
   void SetUp() override { set_option("Syzygy50MoveRule", "true"); }

@@ -11,7 +11,7 @@ namespace {
 class TBFiles : public ::testing::Test {
  protected:
   void SetUp() override {
-    init_tb_test_tables();
+    init_test_tables();
     SKIP_WITHOUT_TABLES();
   }
   void TearDown() override { tb_init("<empty>"); }

@@ -11,21 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "../startup_tables.h"
 #include "board/bitboard.h"
 #include "board/movegen.h"
 #include "board/position.h"
 #include "eval/piece_values.h"
 #include "syzygy/tbprobe.h"
 #include "uci/startup.h"
-
-inline void init_tb_test_tables() {
-  static bool done = [] {
-    set_default_piece_values();
-    init_tables();
-    return true;
-  }();
-  (void)done;
-}
 
 inline std::string syzygy_data_dir() { return std::string(TOLMARIN_DATA_DIR) + "/syzygy"; }
 
@@ -68,7 +60,7 @@ struct TBPosition {
   PositionState state;
   bool ok = false;
   explicit TBPosition(const std::string& fen) {
-    init_tb_test_tables();
+    init_test_tables();
     ok = pos.set_from_fen(fen, false, &state, nullptr);
   }
 };

@@ -14,7 +14,7 @@ namespace {
 class TBProbe : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    init_tb_test_tables();
+    init_test_tables();
     if (syzygy_data_present()) {
       testing::internal::CaptureStdout();
       tb_init(syzygy_data_dir());

@@ -30,7 +30,7 @@ bool finishes_in_time(F f, const std::vector<std::string>& fifos) {
 }
 
 TEST(TBSpecialFiles, FifosAndDevicesAreNotTables) {
-  init_tb_test_tables();
+  init_test_tables();
   SKIP_WITHOUT_TABLES();
   ScratchDir dir("special");
   const std::string wdl_fifo = dir.str() + "/KRvK.rtbw";

@@ -10,18 +10,12 @@
 #include <fstream>
 #include <sstream>
 
-#include "eval/piece_values.h"
-#include "uci/startup.h"
+#include "../startup_tables.h"
 
 namespace {
 
 BenchCommands commands_for(const std::string& words, const Position* pos = nullptr) {
-  static bool ready = [] {
-    set_default_piece_values();
-    init_tables();
-    return true;
-  }();
-  (void)ready;
+  init_test_tables();
   Position start;
   PositionState st;
   start.set_from_fen("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", false, &st,
