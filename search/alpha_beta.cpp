@@ -24,10 +24,6 @@ inline Key node_key(const Position& pos, Move excluded) {
   return pos.key() ^ static_cast<Key>(static_cast<int64_t>(static_cast<int32_t>(shifted)));
 }
 
-inline bool bound_allows(int bound, Value tt_value, Value limit) {
-  return bound & (tt_value >= limit ? BoundLower : BoundUpper);
-}
-
 inline void check_clock(Thread* thread) {
   if (thread->index != 0) return;
   MainThread* main = static_cast<MainThread*>(thread);
@@ -99,8 +95,7 @@ void evaluate_node(Position& pos, SearchStackEntry* ss, NodeFrame& n, Value& eva
   if (n.tt_hit) {
     Value stored = n.tte->eval();
     n.unadjusted_eval = ss->static_eval = eval = stored == NoValue ? evaluate(pos) : stored;
-    if (n.tt_value != NoValue && (n.tte->bound() & (n.tt_value > eval ? BoundLower : BoundUpper)))
-      eval = n.tt_value;
+    if (n.tt_value != NoValue && bound_refines(n.tte->bound(), n.tt_value, eval)) eval = n.tt_value;
     return;
   }
   if ((ss - 1)->current_move == NullMove) {

@@ -21,6 +21,18 @@ inline Value draw_score(Depth depth, const Thread* thread) {
   return 2 * static_cast<Value>(thread->nodes.load(std::memory_order_relaxed) & 1) - 1;
 }
 
+// Whether a stored bound holds the table value on the side of the limit that
+// a cutoff against it needs.
+inline bool bound_allows(int bound, Value tt_value, Value limit) {
+  return bound & (tt_value >= limit ? BoundLower : BoundUpper);
+}
+
+// Whether a stored bound makes the table value a better estimate than the
+// static evaluation.
+inline bool bound_refines(int bound, Value tt_value, Value eval) {
+  return bound & (tt_value > eval ? BoundLower : BoundUpper);
+}
+
 // Late-move reduction in plies for the move count at this depth.
 template <NodeKind Kind>
 inline Depth reduction(bool improving, Depth depth, int move_count) {

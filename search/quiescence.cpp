@@ -60,7 +60,7 @@ Value quiescence(Position& pos, SearchStackEntry* ss, Value alpha, Value beta, D
   bool pv_hit = tt_hit && tte->is_pv();
 
   if (!PvNode && tt_hit && tte->depth() >= tt_depth && tt_value != NoValue &&
-      (tte->bound() & (tt_value >= beta ? BoundLower : BoundUpper)))
+      bound_allows(tte->bound(), tt_value, beta))
     return tt_value;
 
   // Stand pat: the side to move may decline every capture.
@@ -72,7 +72,7 @@ Value quiescence(Position& pos, SearchStackEntry* ss, Value alpha, Value beta, D
     if (tt_hit) {
       Value stored = tte->eval();
       ss->static_eval = best_value = stored == NoValue ? evaluate(pos) : stored;
-      if (tt_value != NoValue && (tte->bound() & (tt_value > best_value ? BoundLower : BoundUpper)))
+      if (tt_value != NoValue && bound_refines(tte->bound(), tt_value, best_value))
         best_value = tt_value;
     } else {
       ss->static_eval = best_value =
