@@ -11,13 +11,9 @@
 namespace {
 
 constexpr int WinRank = 1000;
-// A tablebase win or loss reported as a mate just beyond the search's reach.
-constexpr Value TBWinScore = MateValue - SearchPlyLimit - 1;
-static_assert(TBWinScore == 31799);
-
 // By WDL value -2..2.
 constexpr int WdlRanks[5] = {-1000, -899, 0, 899, 1000};
-constexpr Value WdlScores[5] = {-TBWinScore, -2, 0, 2, TBWinScore};
+constexpr Value WdlScores[5] = {-TablebaseWinValue, -2, 0, 2, TablebaseWinValue};
 
 bool fifty_move_rule() { return option_value("Syzygy50MoveRule") != 0; }
 
@@ -59,8 +55,8 @@ int tb_dtz_rank(int dtz, int c50, bool repetition) {
 // gets closer to what the rule still allows.
 Value tb_dtz_score(int rank, bool fifty_move_rule) {
   const int bound = fifty_move_rule ? 900 : 1;
-  if (rank >= bound) return TBWinScore;
-  if (rank <= -bound) return -TBWinScore;
+  if (rank >= bound) return TablebaseWinValue;
+  if (rank <= -bound) return -TablebaseWinValue;
   if (rank > 0) return std::max(3, rank - 800) * PawnValueEg / 200;
   if (rank < 0) return std::min(-3, rank + 800) * PawnValueEg / 200;
   return 0;
