@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "board/bitboard.h"
 #include "board/movegen.h"
 #include "board/position.h"
 #include "book/book_key.h"
@@ -20,30 +21,23 @@ namespace {
 constexpr int PositionCount = 4096;
 constexpr int Rounds = 50;
 
-uint64_t next(uint64_t& state) {
-  state ^= state >> 12;
-  state ^= state << 25;
-  state ^= state >> 27;
-  return state * 0x2545F4914F6CDD1Dull;
-}
-
 // FEN texts of walks of 1 to 16 plies from the start position that mostly
 // follow the book while it has a move and otherwise go on at random, so that
 // the list mixes positions in the book with positions just out of it.
 std::vector<std::string> opening_positions(PolyglotBook& book) {
   std::vector<std::string> fens;
-  uint64_t seed = 0x9E3779B97F4A7C15ull;
+  PseudoRandom rng(0x9E3779B97F4A7C15ull);
   while (fens.size() < PositionCount) {
     std::deque<PositionState> states(1);
     Position pos;
     pos.set_from_fen("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", false,
                      &states.back(), nullptr);
-    int plies = 1 + static_cast<int>(next(seed) % 16);
+    int plies = 1 + static_cast<int>(rng.next() % 16);
     for (int i = 0; i < plies; ++i) {
       MoveBuffer legal(pos);
       if (legal.size() == 0) break;
-      Move m = next(seed) % 6 ? book.probe(pos) : NoMove;
-      if (m == NoMove) m = legal.moves[next(seed) % legal.size()].move;
+      Move m = rng.next() % 6 ? book.probe(pos) : NoMove;
+      if (m == NoMove) m = legal.moves[rng.next() % legal.size()].move;
       states.emplace_back();
       pos.make_move(m, states.back());
     }
@@ -55,8 +49,8 @@ std::vector<std::string> opening_positions(PolyglotBook& book) {
 // A sorted book of random keys plus the first positions of the list.
 std::string made_up_book(const std::vector<Position>& positions) {
   std::vector<std::pair<uint64_t, uint16_t>> entries;
-  uint64_t seed = 12345;
-  for (int i = 0; i < 100000; ++i) entries.push_back({next(seed), uint16_t(next(seed))});
+  PseudoRandom rng(12345);
+  for (int i = 0; i < 100000; ++i) entries.push_back({rng.next(), uint16_t(rng.next())});
   for (size_t i = 0; i < positions.size(); i += 3) {
     MoveBuffer legal(positions[i]);
     if (legal.size() == 0) continue;
