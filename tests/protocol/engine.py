@@ -97,6 +97,11 @@ def answers(commands, lean=False, **kwargs):
     return split_startup(out)[1]
 
 
+def bestmove(lines):
+    """The move of the "bestmove" line that ends the lines of a search."""
+    return lines[-1].split()[1]
+
+
 def hardware_threads(startup_lines):
     for line in startup_lines:
         m = re.fullmatch(r"Numa node processor : (\d+)", line)

@@ -17,10 +17,6 @@ def infos(lines):
     return [INFO.fullmatch(l) for l in lines if l.startswith("info depth") and INFO.fullmatch(l)]
 
 
-def bestmove(lines):
-    return lines[-1].split()[1]
-
-
 class Limits(unittest.TestCase):
     def test_depth_and_info_line_format(self):
         s = engine.session(self)
@@ -31,7 +27,7 @@ class Limits(unittest.TestCase):
             self.assertRegex(l, INFO)
         self.assertEqual([int(m.group(1)) for m in infos(lines)], list(range(1, 7)))
         self.assertRegex(lines[-1], r"^bestmove [a-h][1-8][a-h][1-8] ponder [a-h][1-8][a-h][1-8]$")
-        self.assertEqual(bestmove(lines), infos(lines)[-1].group(9).split()[0])
+        self.assertEqual(engine.bestmove(lines), infos(lines)[-1].group(9).split()[0])
         self.assertEqual(lines[-1].split()[3], infos(lines)[-1].group(9).split()[1])
         # A "go" without a new "position" searches the same root again.
         s.send("go depth 2")
@@ -72,7 +68,7 @@ class Limits(unittest.TestCase):
     def test_searchmoves(self):
         s = engine.session(self)
         lines = s.go("go depth 5 searchmoves a2a3 h2h4")
-        self.assertIn(bestmove(lines), ("a2a3", "h2h4"))
+        self.assertIn(engine.bestmove(lines), ("a2a3", "h2h4"))
         lines = s.go("go depth 5 searchmoves e2e5 zz")
         self.assertEqual(lines[-2:], ["info depth 0 score cp 0", "bestmove (none)"])
 
@@ -94,7 +90,8 @@ class Stopping(unittest.TestCase):
         s.send("position fen 7k/8/8/8/8/8/1r6/K6r w - - 0 1", "go infinite depth 2")
         self.assertFalse([l for l in s.quiet_for(0.5) if l.startswith("bestmove")])
         s.send("stop")
-        self.assertEqual(bestmove(s.until(lambda l: l.startswith("bestmove"), timeout=5)), "a1b2")
+        lines = s.until(lambda l: l.startswith("bestmove"), timeout=5)
+        self.assertEqual(engine.bestmove(lines), "a1b2")
 
     def test_ponder_then_ponderhit_or_stop(self):
         s = engine.session(self, threads=2, options=[("Ponder", "true")])
@@ -160,7 +157,7 @@ class LinesAndThreads(unittest.TestCase):
         self.assertEqual([m.group(2) for m in last], ["1", "2", "3"])
         firsts = [m.group(9).split()[0] for m in last]
         self.assertEqual(len(set(firsts)), 3)
-        self.assertEqual(bestmove(lines), firsts[0])
+        self.assertEqual(engine.bestmove(lines), firsts[0])
         # Lines come out best first.
         scores = [int(m.group(4)) for m in last]
         self.assertEqual(scores, sorted(scores, reverse=True))

@@ -27,10 +27,6 @@ def last_info(lines, word):
     return None
 
 
-def bestmove(lines):
-    return lines[-1].split()[1]
-
-
 class SearchResults(unittest.TestCase):
     def test_mate_scores_and_mating_moves(self):
         for lean in (False, True):
@@ -40,7 +36,7 @@ class SearchResults(unittest.TestCase):
                 with self.subTest(fen=fen, lean=lean):
                     lines = s.search(fen, "go depth 10")
                     self.assertEqual(last_info(lines, "score"), score, "\n".join(lines[-3:]))
-                    self.assertEqual(bestmove(lines), best)
+                    self.assertEqual(engine.bestmove(lines), best)
 
     def test_roots_without_moves(self):
         for lean in (False, True):
@@ -61,7 +57,7 @@ class SearchResults(unittest.TestCase):
         ]
         for fen, best in cases:
             with self.subTest(fen=fen):
-                self.assertEqual(bestmove(s.search(fen, "go depth 8")), best)
+                self.assertEqual(engine.bestmove(s.search(fen, "go depth 8")), best)
 
     def test_one_thread_searches_are_reproducible(self):
         s = engine.session(self, threads=1, options=[("Vielfalt", 0)])
@@ -92,7 +88,7 @@ class SearchResults(unittest.TestCase):
         while len(moves) <= max_plies:
             lines = s.search(fen, "go movetime 100", moves)
             tb_hits = max([tb_hits] + [int(h) for l in lines for h in re.findall(r"\btbhits (\d+)", l)])
-            move = bestmove(lines)
+            move = engine.bestmove(lines)
             if move == "(none)":
                 return len(moves), lines[-2], tb_hits
             moves.append(move)
