@@ -1,5 +1,5 @@
-// Native threads with a stack large enough for the deepest search, and
-// binding the calling thread to a set of processors.
+// Native threads with a stack of a chosen size, by default one large enough
+// for the deepest search.
 #pragma once
 
 #include <cstddef>
@@ -10,7 +10,7 @@ struct NativeThread {
   bool started = false;
 };
 
-// Stack of every search and clearing thread: 200+ plies of recursion.
+// Stack of every search thread: 200+ plies of recursion.
 constexpr size_t SearchThreadStackSize = 16u << 20;
 
 // Starts fn(arg) on a new thread; false when the system refuses.
