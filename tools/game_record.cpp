@@ -1,11 +1,10 @@
 #include "tools/game_record.h"
 
 #include "board/movegen.h"
+#include "eval/eval_bits.h"
 #include "uci/notation.h"
 
 namespace {
-
-constexpr Bitboard DarkSquares = 0xAA55AA55AA55AA55ULL;
 
 // The piece letter, the disambiguation, the capture mark, the destination and
 // the promotion; no check suffix.
@@ -18,11 +17,11 @@ std::string san_body(const Position& pos, Move m) {
   if (moved == Pawn) {
     if (pos.is_capture(m)) text = std::string(1, char('a' + file_of(from))) + "x";
     text += square_to_text(to);
-    if (move_kind(m) == PromotionMove) text += std::string("=") + " PNBRQK"[promotion_type(m)];
+    if (move_kind(m) == PromotionMove) text += std::string("=") + PieceChars[promotion_type(m)];
     return text;
   }
 
-  text = std::string(1, " PNBRQK"[moved]);
+  text = std::string(1, PieceChars[moved]);
   // Other pieces of the same kind that can reach the same square decide how
   // much of the origin must be named.
   bool ambiguous = false, same_file = false, same_rank = false;
