@@ -94,11 +94,6 @@ std::string describe_status(int status) {
 
 }  // namespace
 
-int64_t now_ms() {
-  using namespace std::chrono;
-  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
-
 bool start_engine(EngineProcess& e, const std::string& path, std::string& error) {
   // Close-on-exec everywhere: engines started by other runner threads at the
   // same time must not inherit these pipes, or a dead engine's output would

@@ -7,8 +7,7 @@
 #include <deque>
 #include <string>
 
-// Milliseconds on the runner's monotonic clock.
-int64_t now_ms();
+#include "platform/clock.h"
 
 struct EngineProcess {
   int pid = -1;
