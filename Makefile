@@ -127,9 +127,11 @@ PLAIN_LINK := $(ENGINE_LINK) $(if $(filter yes,$(STATIC)),$(ENGINE_STATIC_LINK))
 exe:
 	+$(MAKE) plain-program PROGRAM=tolmarin ARCH=native OBJ=build/plain/exe OUT=$(EXE)
 
+# Always from scratch: the objects of another compiler, level or profile
+# must not slip in.
 plain-program:
-ifeq ($(PGO),yes)
 	rm -rf $(OBJ)
+ifeq ($(PGO),yes)
 	+$(MAKE) plain-link PHASE=generate OUT=$(OBJ)/training-program
 	cd $(OBJ) && ./training-program $(ENGINE_PGO_TRAINING) < /dev/null > training.log 2>&1
 	find $(OBJ) -name '*.o' -delete
