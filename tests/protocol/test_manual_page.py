@@ -109,6 +109,14 @@ class ManualPage(unittest.TestCase):
         # And the page describes no option that neither program has.
         self.assertEqual(sorted(set(page) - set(offered)), [])
 
+    def test_title_names_the_version(self):
+        version_file = PAGE.parents[1] / "VERSION"
+        if not version_file.is_file():
+            self.skipTest("no VERSION file; the page's version is not checked")
+        version = version_file.read_text().strip()
+        title = next(l for l in PAGE.read_text().split("\n") if l.startswith(".TH "))
+        self.assertIn(f'"Tolmarin {version}"', title)
+
     def test_renders_without_warnings_in_a_terminal(self):
         if not shutil.which("man"):
             self.skipTest("man is not installed; the rendering is not checked")

@@ -213,6 +213,12 @@ TEST_F(HashFileTest, SaveReplacesTheLinkedFileAndKeepsItsMode) {
        true},
       {"dangling link", {{"a.hsh", "data/new.hsh"}}, "data/new.hsh", false},
   };
+  // Where links cannot be made, file modes are not POSIX ones either.
+  std::error_code failed;
+  fs::create_symlink("probe.hsh", dir / "probe-link.hsh", failed);
+  if (failed) GTEST_SKIP() << "no symbolic links here: " << failed.message();
+  fs::remove(dir / "probe-link.hsh");
+
   const fs::perms mode = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;
   store_entries(1000);
   for (const Case& c : cases) {
@@ -221,9 +227,7 @@ TEST_F(HashFileTest, SaveReplacesTheLinkedFileAndKeepsItsMode) {
     fs::remove_all(root);
     fs::create_directories(root / "data");
     fs::create_directories(root / "links");
-    std::error_code failed;
-    for (const auto& [link, names] : c.links) fs::create_symlink(names, root / link, failed);
-    if (failed) GTEST_SKIP() << "no symbolic links here: " << failed.message();
+    for (const auto& [link, names] : c.links) fs::create_symlink(names, root / link);
     if (c.target_exists) {
       { std::ofstream(root / c.target, std::ios::binary) << "old contents"; }
       fs::permissions(root / c.target, mode);
