@@ -42,6 +42,38 @@ int create_temporary(const std::string& path, std::string& temp, std::string& er
   return -1;
 }
 
+// The file a save replaces: the path itself or, when the path is a symbolic
+// link, the file at the end of its chain (which need not exist yet: a
+// dangling link names the file to create). Replacing the target keeps the
+// link in place, as a user who linked the file to another disk expects. A
+// relative link is read from the link's own folder; the text is handed to
+// the kernel unnormalised, so ".." after a linked folder resolves as it does
+// for the link itself.
+bool resolve_links(const std::string& path, std::string& target, std::string& error) {
+  constexpr int MaxHops = 40;  // the kernel's own limit for a path
+  target = path;
+  for (int hop = 0; hop < MaxHops; ++hop) {
+    struct stat info;
+    if (::lstat(target.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return true;
+    char text[4096];
+    ssize_t n = ::readlink(target.c_str(), text, sizeof text);
+    if (n < 0) {
+      error = system_error();
+      return false;
+    }
+    if (n == 0 || static_cast<size_t>(n) == sizeof text) {
+      error = std::strerror(ENAMETOOLONG);
+      return false;
+    }
+    std::string next(text, static_cast<size_t>(n));
+    size_t slash = target.rfind('/');
+    if (next[0] != '/' && slash != std::string::npos) next = target.substr(0, slash + 1) + next;
+    target = next;
+  }
+  error = std::strerror(ELOOP);
+  return false;
+}
+
 }  // namespace
 
 bool open_regular_file(const std::string& path, InputFile& file, std::string& error) {
@@ -96,14 +128,20 @@ bool replace_file(const std::string& path, const void* data, uint64_t size, std:
     error = "no file name";
     return false;
   }
+  std::string target;
+  if (!resolve_links(path, target, error)) return false;
   struct stat info;
-  if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+  bool exists = ::stat(target.c_str(), &info) == 0;
+  if (exists && !S_ISREG(info.st_mode)) {
     error = "not a regular file";
     return false;
   }
   std::string temp;
-  int fd = create_temporary(path, temp, error);
+  int fd = create_temporary(target, temp, error);
   if (fd < 0) return false;
+  // The replacement keeps the permissions the user gave the old file. A file
+  // system without modes may refuse; the bytes matter more than the mode.
+  if (exists) ::fchmod(fd, info.st_mode & 07777);
 
   bool ok = write_all(fd, static_cast<const char*>(data), size, error);
   if (ok && ::fsync(fd) != 0) {
@@ -114,7 +152,7 @@ bool replace_file(const std::string& path, const void* data, uint64_t size, std:
     error = system_error();
     ok = false;
   }
-  if (ok && ::rename(temp.c_str(), path.c_str()) != 0) {
+  if (ok && ::rename(temp.c_str(), target.c_str()) != 0) {
     error = system_error();
     ok = false;
   }

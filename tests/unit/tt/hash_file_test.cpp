@@ -8,6 +8,7 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tt/transposition_table.h"
@@ -190,6 +191,75 @@ TEST_F(HashFileTest, SaveReplacesAnOlderFile) {
   std::vector<char> saved = file_bytes(TT.file_name);
   ASSERT_EQ(saved.size(), Mb);
   EXPECT_EQ(std::memcmp(saved.data(), table_data(), Mb), 0);
+}
+
+// A save keeps the permissions of the file it replaces and, through a
+// symbolic link, writes the file the link names: the link stays a link.
+// Links relative to their own folder, a chain of two, and a link to a file
+// not yet written.
+TEST_F(HashFileTest, SaveReplacesTheLinkedFileAndKeepsItsMode) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> links;  // link, what it names
+    std::string target;
+    bool target_exists;
+  };
+  const Case cases[] = {
+      {"plain file", {}, "data/real.hsh", true},
+      {"link to a file", {{"a.hsh", "data/real.hsh"}}, "data/real.hsh", true},
+      {"chain of two",
+       {{"a.hsh", "links/b.hsh"}, {"links/b.hsh", "../data/real.hsh"}},
+       "data/real.hsh",
+       true},
+      {"dangling link", {{"a.hsh", "data/new.hsh"}}, "data/new.hsh", false},
+  };
+  // Where links cannot be made, file modes are not POSIX ones either.
+  std::error_code failed;
+  fs::create_symlink("probe.hsh", dir / "probe-link.hsh", failed);
+  if (failed) GTEST_SKIP() << "no symbolic links here: " << failed.message();
+  fs::remove(dir / "probe-link.hsh");
+
+  const fs::perms mode = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;
+  store_entries(1000);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::path root = dir / "case";
+    fs::remove_all(root);
+    fs::create_directories(root / "data");
+    fs::create_directories(root / "links");
+    for (const auto& [link, names] : c.links) fs::create_symlink(names, root / link);
+    if (c.target_exists) {
+      { std::ofstream(root / c.target, std::ios::binary) << "old contents"; }
+      fs::permissions(root / c.target, mode);
+    }
+
+    TT.file_name = (root / (c.links.empty() ? c.target : c.links.front().first)).string();
+    ASSERT_TRUE(save_to_file());
+    for (const auto& link : c.links) EXPECT_TRUE(fs::is_symlink(root / link.first)) << link.first;
+    std::vector<char> saved = file_bytes(root / c.target);
+    ASSERT_EQ(saved.size(), table_bytes());
+    EXPECT_EQ(std::memcmp(saved.data(), table_data(), saved.size()), 0);
+    if (c.target_exists) {
+      EXPECT_EQ(fs::status(root / c.target).permissions() & fs::perms::all, mode);
+    }
+    // The links and the target, and no temporary left anywhere.
+    size_t names = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+      names += !entry.is_directory();
+    }
+    EXPECT_EQ(names, c.links.size() + 1);
+  }
+}
+
+TEST_F(HashFileTest, SaveRefusesALinkLoop) {
+  std::error_code failed;
+  fs::create_symlink("b.hsh", dir / "a.hsh", failed);
+  fs::create_symlink("a.hsh", dir / "b.hsh", failed);
+  if (failed) GTEST_SKIP() << "no symbolic links here: " << failed.message();
+  TT.file_name = (dir / "a.hsh").string();
+  EXPECT_FALSE(save_to_file());
+  EXPECT_TRUE(fs::is_symlink(dir / "a.hsh"));
+  EXPECT_TRUE(fs::is_symlink(dir / "b.hsh"));
 }
 
 }  // namespace
