@@ -12,9 +12,6 @@
 #include "search/tune.h"
 #include "syzygy/tbprobe.h"
 
-SearchSwitches Switches;
-std::atomic<bool> DeepAnalysisLive{false};
-
 namespace {
 
 // Singular searches leave the excluded move out and keep their own entries:
@@ -70,7 +67,7 @@ bool probe_tablebases(Position& pos, SearchStackEntry* ss, NodeFrame& n, Value& 
   Value value = wdl < -draw  ? ss->ply - TablebaseWinValue
                 : wdl > draw ? TablebaseWinValue - ss->ply
                              : 2 * wdl * draw;
-  int bound = wdl < -draw ? BoundUpper : wdl > draw ? BoundLower : BoundExact;
+  Bound bound = wdl < -draw ? BoundUpper : wdl > draw ? BoundLower : BoundExact;
 
   if (bound == BoundExact || (bound == BoundLower ? value >= n.beta : value <= n.alpha)) {
     n.tte->save(n.key, to_stored_value(value, ss->ply), n.tt_pv, bound,
@@ -254,20 +251,20 @@ Value alpha_beta(Position& pos, SearchStackEntry* ss, Value alpha, Value beta, D
   evaluate_node(pos, ss, n, eval);
 
   // Razoring: hopeless at the last ply, so only captures can help.
-  if (!root && switched_on(Switches.razoring) && depth == 1 && eval <= n.alpha - 600)
+  if (!root && Switches.razoring && depth == 1 && eval <= n.alpha - 600)
     return quiescence<Kind>(pos, ss, n.alpha, n.beta);
 
   n.improving = ss->static_eval >= (ss - 2)->static_eval || (ss - 2)->static_eval == NoValue;
 
   // Static futility: far enough above beta that one move will not undo it.
-  if (!PvNode && switched_on(Switches.futility) && depth <= 6 &&
+  if (!PvNode && Switches.futility && depth <= 6 &&
       eval - (175 - 50 * n.improving) * depth >= n.beta && eval < KnownWinValue)
     return eval;
 
-  if (!PvNode && switched_on(Switches.null_move) && null_move_cutoff(pos, ss, n, eval, result))
+  if (!PvNode && Switches.null_move && null_move_cutoff(pos, ss, n, eval, result))
     return result;
 
-  if (!PvNode && switched_on(Switches.probcut) && depth >= 5 && std::abs(n.beta) < MateBoundValue &&
+  if (!PvNode && Switches.probcut && depth >= 5 && std::abs(n.beta) < MateBoundValue &&
       probcut(pos, ss, n, result))
     return result;
 

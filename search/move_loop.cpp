@@ -131,7 +131,7 @@ Value search_moves(Position& pos, SearchStackEntry* ss, NodeFrame& n) {
     const Depth new_depth = depth - 1 + extension;
 
     // Shallow pruning of moves that are unlikely to matter.
-    if (!root && switched_on(Switches.shallow_pruning) && pos.piece_material(us) &&
+    if (!root && Switches.shallow_pruning && pos.piece_material(us) &&
         best_value >= -31599) {
       move_count_pruning = move_count >= late_move_count;
       if (capture_or_promotion || gives_check || is_advanced_pawn_move(pos, m)) {
@@ -161,7 +161,7 @@ Value search_moves(Position& pos, SearchStackEntry* ss, NodeFrame& n) {
 
     // Late moves first get a reduced null-window search.
     bool full_depth_search;
-    if (switched_on(Switches.reductions) && depth >= 3 && move_count > 1 &&
+    if (Switches.reductions && depth >= 3 && move_count > 1 &&
         (!capture_or_promotion || move_count_pruning)) {
       Depth r = reduction<Kind>(improving, depth, move_count);
       if (n.tt_pv) --r;
@@ -180,12 +180,8 @@ Value search_moves(Position& pos, SearchStackEntry* ss, NodeFrame& n) {
         if (ss->stat_score < 0) ++r;
         r -= ss->stat_score / 20000;
       }
-      if (LeanBuild) {
-        r = std::max(r, 0);
-      } else {
-        r = std::min(Switches.reduction_cap, std::max(r, 0));
-        if (ss->ply < depth / 2 - 1 && DeepAnalysisLive.load(std::memory_order_relaxed)) r = 0;
-      }
+      r = std::min(Switches.reduction_cap, std::max(r, 0));
+      if (ss->ply < depth / 2 - 1 && DeepAnalysisLive.load(std::memory_order_relaxed)) r = 0;
       Depth d = std::max(new_depth - r, 1);
       value = -alpha_beta<NonPV>(pos, ss + 1, -(alpha + 1), -alpha, d, true);
       full_depth_search = value > alpha && d != new_depth;
@@ -252,7 +248,7 @@ Value search_moves(Position& pos, SearchStackEntry* ss, NodeFrame& n) {
   if (PvNode) best_value = std::min(best_value, n.max_value);
   if (n.excluded_move) return best_value;
 
-  int bound = best_value >= beta              ? BoundLower
+  Bound bound = best_value >= beta              ? BoundLower
               : PvNode && best_move != NoMove ? BoundExact
                                               : BoundUpper;
   n.tte->save(n.key, to_stored_value(best_value, ss->ply), n.tt_pv, bound, depth, best_move,

@@ -9,10 +9,6 @@
 #include "search/search_types.h"
 #include "search/thread.h"
 #include "tt/transposition_table.h"
-#include "uci/identity.h"
-
-// The lean program honours no search switch: every technique is always on.
-inline bool switched_on(bool flag) { return LeanBuild || flag; }
 
 // Draws away from the horizon score +1 or -1 by node-count parity, so that
 // the search does not settle on one drawing line.
@@ -23,13 +19,13 @@ inline Value draw_score(Depth depth, const Thread* thread) {
 
 // Whether a stored bound holds the table value on the side of the limit that
 // a cutoff against it needs.
-inline bool bound_allows(int bound, Value tt_value, Value limit) {
+inline bool bound_allows(Bound bound, Value tt_value, Value limit) {
   return bound & (tt_value >= limit ? BoundLower : BoundUpper);
 }
 
 // Whether a stored bound makes the table value a better estimate than the
 // static evaluation.
-inline bool bound_refines(int bound, Value tt_value, Value eval) {
+inline bool bound_refines(Bound bound, Value tt_value, Value eval) {
   return bound & (tt_value > eval ? BoundLower : BoundUpper);
 }
 

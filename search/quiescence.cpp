@@ -137,7 +137,7 @@ Value quiescence(Position& pos, SearchStackEntry* ss, Value alpha, Value beta, D
 
   if (in_check && best_value == -InfiniteValue) return mated_in(ss->ply);
 
-  int bound = best_value >= beta                 ? BoundLower
+  Bound bound = best_value >= beta                 ? BoundLower
               : PvNode && best_value > old_alpha ? BoundExact
                                                  : BoundUpper;
   tte->save(key, to_stored_value(best_value, ss->ply), pv_hit, bound, tt_depth, best_move,

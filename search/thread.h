@@ -28,7 +28,8 @@
 struct CacheOwnerOnly {};
 
 struct Thread {
-  explicit Thread(size_t idx = 0);
+  // A thread told to bind binds its native thread to a node first.
+  explicit Thread(size_t idx = 0, bool bind = false);
   Thread(size_t idx, CacheOwnerOnly);
   virtual ~Thread();
   Thread(const Thread&) = delete;
@@ -49,8 +50,8 @@ struct Thread {
   // The parking loop of the native thread.
   void wait_for_work();
   // Joins the native thread of an idle thread and starts a new one, which
-  // binds itself by the current "Threads" like a newly made thread.
-  void restart_native_thread();
+  // binds itself as told, like a newly made thread.
+  void restart_native_thread(bool bind);
 
   // The node counter is written only by this thread: a relaxed load and store
   // instead of a locked add keeps the node path cheap.
@@ -61,6 +62,7 @@ struct Thread {
   std::mutex mutex;
   std::condition_variable condition;
   size_t index;
+  bool bind_to_node = false;
   bool exit = false;
   bool searching = true;
   NativeThread native;
@@ -96,7 +98,7 @@ struct Thread {
 };
 
 struct MainThread : Thread {
-  explicit MainThread(size_t idx = 0) : Thread(idx) {}
+  explicit MainThread(size_t idx = 0, bool bind = false) : Thread(idx, bind) {}
   void search() override;
 
   double best_move_changes = 0;

@@ -1,8 +1,10 @@
 #include "search/thread_pool.h"
 
+#include <algorithm>
 #include <string>
 
 #include "board/movegen.h"
+#include "search/thread_binding.h"
 #include "search/time_manager.h"
 #include "syzygy/tbprobe.h"
 #include "tt/transposition_table.h"
@@ -35,15 +37,19 @@ void set_thread_count(uint64_t n) {
     Threads.setup_states.reset();
     return;
   }
+  const bool bind = binds_threads(n);
   if (Threads.threads.empty())
-    Threads.threads.push_back(std::make_unique<MainThread>(0));
+    Threads.threads.push_back(std::make_unique<MainThread>(0, bind));
   else
-    Threads.threads[0]->restart_native_thread();
+    Threads.threads[0]->restart_native_thread(bind);
   while (Threads.threads.size() < n)
-    Threads.threads.push_back(std::make_unique<Thread>(Threads.threads.size()));
+    Threads.threads.push_back(std::make_unique<Thread>(Threads.threads.size(), bind));
   clear_threads();
-  // After the threads, so that the table is placed after their tables.
-  TT.resize(static_cast<uint64_t>(option_value("Hash")));
+}
+
+ClearWorkers table_clear_workers() {
+  uint64_t n = std::max<uint64_t>(Threads.threads.size(), 1);
+  return ClearWorkers{n, binds_threads(n) ? bind_clear_thread : nullptr};
 }
 
 void clear_threads() {
@@ -58,7 +64,7 @@ void reset_search_state() {
   if (option_value("NeverClearHash") != 0) return;
   wait_for_search_finished();
   Time.node_budget = 0;
-  TT.clear();
+  TT.clear(table_clear_workers());
   clear_threads();
   tb_init(option_text("SyzygyPath"));
 }

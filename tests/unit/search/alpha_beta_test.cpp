@@ -111,7 +111,7 @@ TEST(AlphaBeta, CheckmateIsMatedInPly) {
 TEST(AlphaBeta, StalemateIsZeroWithTheBoundOfTheWindow) {
   struct Case {
     Value alpha, beta;
-    int bound;
+    Bound bound;
   } cases[] = {{-1, 0, BoundLower}, {0, 1, BoundUpper}};
   for (const Case& c : cases) {
     NodeHarness node("7k/5Q2/6K1/8/8/8/8/8 b - - 0 1");
