@@ -22,9 +22,8 @@ inline Key node_key(const Position& pos, Move excluded) {
 }
 
 inline void check_clock(Thread* thread) {
-  if (thread->index != 0) return;
-  MainThread* main = static_cast<MainThread*>(thread);
-  if (--main->poll_countdown <= 0) poll_limits();
+  MainThread* main = thread->as_main();
+  if (main && --main->poll_countdown <= 0) poll_limits(*main);
 }
 
 // A table hit deep enough to end the node. Quiet moves behind the bound
@@ -59,7 +58,7 @@ bool probe_tablebases(Position& pos, SearchStackEntry* ss, NodeFrame& n, Value& 
   ProbeState state;
   int wdl = tb_query_wdl(pos, &state);
   // Probes are slow: let the clock be looked at on the next node.
-  if (thread->index == 0) static_cast<MainThread*>(thread)->poll_countdown = 0;
+  if (MainThread* main = thread->as_main()) main->poll_countdown = 0;
   if (state == ProbeFailed) return false;
 
   thread->tb_hits.fetch_add(1, std::memory_order_relaxed);

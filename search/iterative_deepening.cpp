@@ -106,7 +106,7 @@ void Thread::search() {
     (ss - i)->continuation_history = &continuation_history[NoPiece][0];
   ss->pv = pv;
 
-  MainThread* main = index == 0 ? static_cast<MainThread*>(this) : nullptr;
+  MainThread* main = as_main();
   Value best_value = -InfiniteValue, alpha = -InfiniteValue, beta = InfiniteValue;
   Value delta = -InfiniteValue;
   if (main) main->best_move_changes = 0;

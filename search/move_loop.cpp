@@ -65,7 +65,8 @@ void record_root_move(Thread* thread, Move m, Value value, bool best_line, int m
   rm.pv.resize(1);
   if (child_pv)
     for (const Move* p = child_pv; *p != NoMove; ++p) rm.pv.push_back(*p);
-  if (move_count > 1 && thread->index == 0) ++static_cast<MainThread*>(thread)->best_move_changes;
+  MainThread* main = thread->as_main();
+  if (move_count > 1 && main) ++main->best_move_changes;
 }
 
 }  // namespace
@@ -100,7 +101,7 @@ Value search_moves(Position& pos, SearchStackEntry* ss, NodeFrame& n) {
     if (root && !among_root_moves(thread, m)) continue;
 
     ss->move_count = ++move_count;
-    if (root && thread->index == 0 && elapsed() > 3000)
+    if (root && thread->as_main() && elapsed() > 3000)
       print_current_move(pos, depth, m, thread->pv_index + move_count);
 
     if (PvNode) (ss + 1)->pv = nullptr;

@@ -78,7 +78,7 @@ void Thread::wait_until_idle() {
   std::unique_lock<std::mutex> lock(mutex);
   // Analysis and pondering end only on "stop" or "ponderhit", which a command
   // loop waiting here could never read: a wait for the main thread ends them.
-  if (searching && index == 0 && native.started) stop_open_ended_search();
+  if (searching && as_main() && native.started) stop_open_ended_search();
   condition.wait(lock, [this] { return !searching; });
 }
 

@@ -15,7 +15,10 @@ SearchLimits Limits;
 
 namespace {
 
-MainThread* main_search_thread() { return static_cast<MainThread*>(main_thread()); }
+MainThread* main_search_thread() {
+  Thread* main = main_thread();
+  return main ? main->as_main() : nullptr;
+}
 
 }  // namespace
 

@@ -34,9 +34,10 @@ void start_engine() {
   (void)done;
 }
 
-// One node searched directly, off the root, by a thread of its own.
+// One node searched directly, off the root, by a cache-only thread of its
+// own; index 0 as the command loop's, which must not pass for the main thread.
 struct NodeHarness {
-  std::unique_ptr<Thread> thread = std::make_unique<Thread>(1, CacheOwnerOnly{});
+  std::unique_ptr<Thread> thread = std::make_unique<Thread>(0, CacheOwnerOnly{});
   std::deque<PositionState> states{1};
   Position pos;
   SearchStackEntry stack[StackSize] = {};
