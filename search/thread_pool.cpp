@@ -81,7 +81,6 @@ void launch_search(const Position& pos, StateListPtr& states, const SearchLimits
   Threads.stop_flag.store(false);
   main->stop_on_ponder_hit.store(false);
   main->ponder.store(ponder);
-  std::atomic_thread_fence(std::memory_order_seq_cst);
   Limits = limits;
   read_search_settings();
 
@@ -112,7 +111,6 @@ void launch_search(const Position& pos, StateListPtr& states, const SearchLimits
     thread->nmp_ply = 0;
     thread->tb_hits.store(0);
     thread->nodes.store(0);
-    std::atomic_thread_fence(std::memory_order_seq_cst);
     thread->root_depth = 0;
     thread->completed_depth = 0;
     thread->pv_index = thread->pv_last = 0;
@@ -123,10 +121,11 @@ void launch_search(const Position& pos, StateListPtr& states, const SearchLimits
   main->wake_for_search();
 }
 
-void stop_search() {
-  Threads.stop_flag.store(true);
-  std::atomic_thread_fence(std::memory_order_seq_cst);
-}
+// The stop, ponder and stop-on-ponder-hit flags are stored sequentially
+// consistent, which is a full fence of its own: no fence follows the stores.
+// A search thread's view of everything else set up for it comes with the
+// mutex of wake_for_search.
+void stop_search() { Threads.stop_flag.store(true); }
 
 void stop_open_ended_search() {
   MainThread* main = main_search_thread();
@@ -135,7 +134,6 @@ void stop_open_ended_search() {
 
 void ponder_hit() {
   if (MainThread* main = main_search_thread()) main->ponder.store(false);
-  std::atomic_thread_fence(std::memory_order_seq_cst);
 }
 
 uint64_t total_nodes() {
