@@ -45,6 +45,7 @@ bool play_book_move(MainThread& main) {
   if (Limits.infinite || Limits.mate) return false;
   Move book = NoMove;
   if (Settings.book1) book = book_move(1, main.root_pos);
+  // Book 2 has the last word: its answer, even none, replaces book 1's.
   if (Settings.book2) book = book_move(2, main.root_pos);
   if (book == NoMove ||
       std::find(main.root_moves.begin(), main.root_moves.end(), book) == main.root_moves.end())
