@@ -64,12 +64,12 @@ void clear_threads() {
 }
 
 void reset_search_state() {
-  if (option_value("NeverClearHash") != 0) return;
+  if (option_value(OptionName::NeverClearHash) != 0) return;
   wait_for_search_finished();
   Time.node_budget = 0;
   TT.clear(table_clear_workers());
   clear_threads();
-  tb_init(option_text("SyzygyPath"));
+  tb_init(option_text(OptionName::SyzygyPath));
 }
 
 void launch_search(const Position& pos, StateListPtr& states, const SearchLimits& limits,
