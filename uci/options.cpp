@@ -12,14 +12,13 @@
 #include "book/book.h"
 #include "eval/piece_values.h"
 #include "platform/system_info.h"
-#include "search/search_types.h"
+#include "search/search_settings.h"
 #include "search/thread_pool.h"
 #include "syzygy/tbprobe.h"
 #include "tt/hash_file.h"
 #include "tt/transposition_table.h"
 #include "uci/debug_log.h"
 #include "uci/identity.h"
-#include "uci/option_names.h"
 
 namespace {
 
