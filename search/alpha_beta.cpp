@@ -155,8 +155,7 @@ std::optional<Value> null_move_cutoff(Position& pos, SearchStackEntry* ss, const
   Depth depth = n.depth;
   Value beta = n.beta;
   if ((ss - 1)->current_move == NullMove || (ss - 1)->stat_score > NullMoveStatLimit ||
-      n.eval < beta ||
-      n.unadjusted_eval < beta - NullSearchDepthFactor * depth + NullSearchValue ||
+      n.eval < beta || n.unadjusted_eval < beta - NullSearchDepthFactor * depth + NullSearchValue ||
       n.excluded_move || !pos.piece_material(us) ||
       (ss->ply < thread->nmp_ply && us == thread->nmp_color))
     return std::nullopt;
@@ -257,8 +256,7 @@ Value alpha_beta(Position& pos, SearchStackEntry* ss, Value alpha, Value beta, D
     // Stop, draw or ply limit.
     if (Threads.stop_flag.load(std::memory_order_relaxed) || pos.is_draw(ss->ply) ||
         ss->ply >= SearchPlyLimit)
-      return ss->ply >= SearchPlyLimit && !n.in_check ? evaluate(pos)
-                                                      : draw_score(n.depth, thread);
+      return ss->ply >= SearchPlyLimit && !n.in_check ? evaluate(pos) : draw_score(n.depth, thread);
 
     // Mate distance: no line from here can beat a mate already found nearer
     // the root.

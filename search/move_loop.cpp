@@ -23,14 +23,15 @@ constexpr int MaxQuietsSearched = 64;
 // The main thread names each root move it starts once the search is this old.
 constexpr int64_t ReportCurrentMoveAfter = 3000;
 // Singular extension: from this depth, for a table move whose lower bound is
-// at most this much shallower than the node; the margins are in 1/32 pawn.
+// at most this much shallower than the node; the tuned margins are scaled
+// down by SingularMarginScale.
 constexpr Depth SingularDepth = 8;
 constexpr Depth SingularBoundSlack = 3;
 constexpr int SingularMarginScale = 32;
 // Shallow pruning: a quiet move is cut by its pair histories up to this
 // reduced depth (one more after a good parent move), by futility up to this
-// one, and by a static exchange worse than this many pawn hundredths per
-// reduced ply squared.
+// one, and by a static exchange that loses more than this per reduced ply
+// squared.
 constexpr Depth HistoryPruningDepth = 2;
 constexpr Depth FutilityPruningDepth = 6;
 constexpr int QuietSeeMarginPerPlySquared = 29;
@@ -86,8 +87,8 @@ inline bool pair_histories_negative(const SearchStackEntry* ss, Piece pc, Square
 // checks, castling. The singular search is a search of this node at half
 // depth without the table move: failing below the table value by the margin
 // makes the move singular.
-inline Depth extension(Position& pos, SearchStackEntry* ss, const NodeFrame& n,
-                       const MoveFacts& mv, bool root) {
+inline Depth extension(Position& pos, SearchStackEntry* ss, const NodeFrame& n, const MoveFacts& mv,
+                       bool root) {
   const Move m = mv.move;
   if (singular_candidate(n, m, root) && pos.is_legal(m)) {
     Value singular_beta =
@@ -118,7 +119,8 @@ inline bool prunes_shallow(const Position& pos, const SearchStackEntry* ss, cons
   const Depth new_depth = n.depth - 1 + extension;
   Depth lmr_depth = std::max(new_depth - reduction<Kind>(n.improving, n.depth, move_count), 0);
   const bool good_parent = (ss - 1)->stat_score > 0 || (ss - 1)->move_count == 1;
-  if (lmr_depth <= HistoryPruningDepth + good_parent && pair_histories_negative(ss, mv.moved, mv.to))
+  if (lmr_depth <= HistoryPruningDepth + good_parent &&
+      pair_histories_negative(ss, mv.moved, mv.to))
     return true;
   if (lmr_depth <= FutilityPruningDepth && !n.in_check &&
       ss->static_eval + FutilityPruningValue + FutilityPruningFactor * lmr_depth <= n.alpha)
@@ -128,11 +130,11 @@ inline bool prunes_shallow(const Position& pos, const SearchStackEntry* ss, cons
 
 // The statistics score of a quiet move: its history and the pair histories
 // one, two and four plies back.
-inline int quiet_stat_score(const Thread* thread, const ContinuationSlices& continuation,
-                            Color us, const MoveFacts& mv) {
+inline int quiet_stat_score(const Thread* thread, const ContinuationSlices& continuation, Color us,
+                            const MoveFacts& mv) {
   return thread->quiet_history[us][from_to(mv.move)] + continuation.plies_back(1)[mv.moved][mv.to] +
-         continuation.plies_back(2)[mv.moved][mv.to] +
-         continuation.plies_back(4)[mv.moved][mv.to] - StatScoreOffset;
+         continuation.plies_back(2)[mv.moved][mv.to] + continuation.plies_back(4)[mv.moved][mv.to] -
+         StatScoreOffset;
 }
 
 // Late-move reduction of a move already made, in plies, capped by "Threshold
@@ -322,7 +324,7 @@ Value move_loop(Position& pos, SearchStackEntry* ss, NodeFrame& n) {
   if (PvNode) n.best_value = std::min(n.best_value, n.max_value);
   if (n.excluded_move) return n.best_value;
 
-  Bound bound = n.best_value >= n.beta           ? BoundLower
+  Bound bound = n.best_value >= n.beta          ? BoundLower
                 : PvNode && best_move != NoMove ? BoundExact
                                                 : BoundUpper;
   n.tte->save(n.key, to_stored_value(n.best_value, ss->ply), n.tt_pv, bound, n.depth, best_move,

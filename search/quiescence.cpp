@@ -86,8 +86,9 @@ Value quiescence(Position& pos, SearchStackEntry* ss, Value alpha, Value beta, D
       if (tt_value != NoValue && bound_refines(tte->bound(), tt_value, best_value))
         best_value = tt_value;
     } else {
-      ss->static_eval = best_value =
-          (ss - 1)->current_move == NullMove ? NullMoveTempo - (ss - 1)->static_eval : evaluate(pos);
+      ss->static_eval = best_value = (ss - 1)->current_move == NullMove
+                                         ? NullMoveTempo - (ss - 1)->static_eval
+                                         : evaluate(pos);
     }
     if (best_value >= beta) {
       if (!tt_hit)
@@ -116,9 +117,8 @@ Value quiescence(Position& pos, SearchStackEntry* ss, Value alpha, Value beta, D
 
     // Once one evasion has been searched, quiet evasions that lose material
     // are not worth a look.
-    const bool evasion_prunable =
-        in_check && (depth != 0 || move_count > EvasionsBeforePruning) &&
-        best_value >= NoMatedScoreFloor && !pos.is_capture(m);
+    const bool evasion_prunable = in_check && (depth != 0 || move_count > EvasionsBeforePruning) &&
+                                  best_value >= NoMatedScoreFloor && !pos.is_capture(m);
     if ((!in_check || evasion_prunable) && !pos.see_at_least(m, 0)) continue;
 
     TT.prefetch(pos.key_after_move(m));
@@ -150,8 +150,8 @@ Value quiescence(Position& pos, SearchStackEntry* ss, Value alpha, Value beta, D
   if (in_check && best_value == -InfiniteValue) return mated_in(ss->ply);
 
   Bound bound = best_value >= beta                 ? BoundLower
-              : PvNode && best_value > old_alpha ? BoundExact
-                                                 : BoundUpper;
+                : PvNode && best_value > old_alpha ? BoundExact
+                                                   : BoundUpper;
   tte->save(key, to_stored_value(best_value, ss->ply), pv_hit, bound, tt_depth, best_move,
             ss->static_eval);
   return best_value;

@@ -42,7 +42,7 @@ struct SearchSettings {
   int64_t minimum_thinking_time = 20;
   int64_t move_overhead = 400;
   int slow_mover = 84;
-  int64_t nodes_per_ms = 0;  // "nodestime"
+  int64_t nodes_per_ms = 0;    // "nodestime"
   bool ponder_option = false;  // "Ponder"
   // The tablebase options of the root ranking step.
   bool syzygy_fifty_move_rule = true;

@@ -108,7 +108,6 @@ bool tb_rank_root_dtz(Position& pos, RootMoves& moves, bool rule) {
 }
 
 bool tb_rank_root_wdl(Position& pos, RootMoves& moves, bool rule) {
-
   auto probe = [](Position& after, ProbeState& state) { return tb_query_wdl(after, &state); };
   auto rank = [&](RootMoveInfo& rm, int w) { tb_wdl_rank(-w, rule, rm.tb_rank, rm.tb_score); };
   return rank_each_move(pos, moves, probe, rank);

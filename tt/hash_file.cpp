@@ -21,7 +21,7 @@ constexpr uint64_t Mb = uint64_t(1) << 20;
 
 bool report_failure(const char* what, const std::string& reason) {
   TT.print_line(std::string("info string Failed to ") + what + " hash file " + TT.file_name + ": " +
-               reason);
+                reason);
   return false;
 }
 
@@ -35,7 +35,7 @@ bool save_to_file() {
   std::string error;
   if (!replace_file(TT.file_name, TT.table, bytes, error)) return report_failure("save", error);
   TT.print_line("info string Hash file " + TT.file_name + " written (" + std::to_string(bytes) +
-               " bytes)");
+                " bytes)");
   return true;
 }
 
@@ -73,6 +73,6 @@ bool load_from_file(bool large_pages, ClearWorkers workers) {
   close_file(file);
   if (!error.empty()) return report_failure("load", error);
   TT.print_line("info string Hash file " + TT.file_name + " read (" +
-               std::to_string(got / ClusterSize) + " clusters)");
+                std::to_string(got / ClusterSize) + " clusters)");
   return true;
 }

@@ -122,7 +122,8 @@ TEST(PolyglotBook, RandomChoiceSharesOutTheWeights) {
     const char* move;
     uint16_t weight;
   };
-  const Case cases[] = {{"a2a3", 1}, {"b2b3", 3}, {"c2c3", 0}, {"d2d3", 5}, {"e2e3", 5}, {"f2f3", 2}};
+  const Case cases[] = {{"a2a3", 1}, {"b2b3", 3}, {"c2c3", 0},
+                        {"d2d3", 5}, {"e2e3", 5}, {"f2f3", 2}};
   const double total = 16;
   std::vector<FixtureEntry> entries;
   for (const Case& c : cases) entries.push_back({StartKey, polyglot_move(c.move), c.weight});

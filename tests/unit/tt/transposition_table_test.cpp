@@ -8,7 +8,6 @@
 #include <cstring>
 #include <type_traits>
 
-
 namespace {
 
 // Keys with low half 0 all land in cluster 0; the tag is the top 16 bits.
