@@ -12,7 +12,6 @@
 
 #include "tt/hash_file.h"
 #include "tt/transposition_table.h"
-#include "uci/options.h"
 
 namespace {
 
@@ -22,15 +21,12 @@ double seconds_since(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-void set_threads(int n) { register_option("Threads", spin_option(n, 1, 512)); }
-
 // Best of a few runs: the first clear also pays for mapping fresh pages.
 double clear_time(int threads, int runs) {
-  set_threads(threads);
   double best = 1e9;
   for (int i = 0; i < runs; ++i) {
     Clock::time_point start = Clock::now();
-    TT.clear();
+    TT.clear(ClearWorkers{static_cast<uint64_t>(threads)});
     double t = seconds_since(start);
     if (t < best) best = t;
   }
@@ -66,10 +62,8 @@ int main(int argc, char** argv) {
   std::filesystem::path folder =
       argc > 2 ? std::filesystem::path(argv[2]) : std::filesystem::temp_directory_path();
 
-  register_option("LargePages", check_option(true));
-  set_threads(1);
   Clock::time_point start = Clock::now();
-  TT.resize(mb);
+  TT.resize(mb, true);
   if (TT.size_mb != mb) {
     std::printf("Could not allocate %llu MB\n", static_cast<unsigned long long>(mb));
     return 1;
@@ -91,7 +85,7 @@ int main(int argc, char** argv) {
   bool saved = save_to_file();
   double save_time = seconds_since(start);
   start = Clock::now();
-  bool loaded = saved && load_from_file();
+  bool loaded = saved && load_from_file(true);
   double load_time = seconds_since(start);
   std::error_code ignored;
   std::filesystem::remove(TT.file_name, ignored);

@@ -104,16 +104,16 @@ void set_default_piece_values() {
 }
 
 void on_piece_value_change() {
-  PawnValueMg = static_cast<int>(option_value("PawnValueMg"));
-  PawnValueEg = static_cast<int>(option_value("PawnValueEg"));
-  KnightValueMg = static_cast<int>(option_value("KnightValueMg"));
-  KnightValueEg = static_cast<int>(option_value("KnightValueEg"));
-  BishopValueMg = static_cast<int>(option_value("BishopValueMg"));
-  BishopValueEg = static_cast<int>(option_value("BishopValueEg"));
-  RookValueMg = static_cast<int>(option_value("RookValueMg"));
-  RookValueEg = static_cast<int>(option_value("RookValueEg"));
-  QueenValueMg = static_cast<int>(option_value("QueenValueMg"));
-  QueenValueEg = static_cast<int>(option_value("QueenValueEg"));
+  PawnValueMg = static_cast<int>(option_value(OptionName::PawnValueMg));
+  PawnValueEg = static_cast<int>(option_value(OptionName::PawnValueEg));
+  KnightValueMg = static_cast<int>(option_value(OptionName::KnightValueMg));
+  KnightValueEg = static_cast<int>(option_value(OptionName::KnightValueEg));
+  BishopValueMg = static_cast<int>(option_value(OptionName::BishopValueMg));
+  BishopValueEg = static_cast<int>(option_value(OptionName::BishopValueEg));
+  RookValueMg = static_cast<int>(option_value(OptionName::RookValueMg));
+  RookValueEg = static_cast<int>(option_value(OptionName::RookValueEg));
+  QueenValueMg = static_cast<int>(option_value(OptionName::QueenValueMg));
+  QueenValueEg = static_cast<int>(option_value(OptionName::QueenValueEg));
   fill_piece_value_table();
 }
 

@@ -13,7 +13,6 @@
 #include "fuzz/null_output.h"
 #include "tt/hash_file.h"
 #include "tt/transposition_table.h"
-#include "uci/options.h"
 
 namespace {
 
@@ -32,8 +31,6 @@ Key key_from(const uint8_t* data, size_t size, size_t at) {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   std::cout.rdbuf(&null_buffer);
   std::cerr.rdbuf(&null_buffer);
-  register_option("Threads", spin_option(2, 1, 512));
-  register_option("LargePages", check_option(false));
   std::filesystem::path folder = std::filesystem::temp_directory_path();
   std::string tag = std::to_string(reinterpret_cast<uintptr_t>(&null_buffer));
   input_file = (folder / ("tolmarin_fuzz_in_" + tag + ".hsh")).string();

@@ -2,6 +2,7 @@
 // the transposition table, tablebases, static evaluation and forward pruning.
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 
 #include "board/move_selector.h"
 #include "eval/evaluate.h"
@@ -12,10 +13,43 @@
 #include "search/tune.h"
 #include "syzygy/tbprobe.h"
 
-SearchSwitches Switches;
-std::atomic<bool> DeepAnalysisLive{false};
-
 namespace {
+
+// Upcoming repetition: the fewest reversible plies before a position that a
+// move could repeat.
+constexpr int RepetitionPlies = 3;
+// A PV node from this depth marks its entries as PV entries.
+constexpr Depth TablePvDepth = 5;
+// Tablebase results are stored this much deeper than the node: no search
+// below it could know better.
+constexpr Depth TablebaseDepthBonus = 6;
+// The static evaluation moves by the parent's statistics score over this.
+constexpr int EvalHistoryDivisor = 512;
+// Razoring: at this depth, this far below alpha.
+constexpr Depth RazorDepth = 1;
+constexpr Value RazorMargin = 600;
+// Static futility: up to this depth, a margin per ply, smaller when improving.
+constexpr Depth FutilityDepth = 6;
+constexpr Value FutilityMarginPerPly = 175;
+constexpr Value FutilityImprovingCut = 50;
+// Null move: not after a parent move with a statistics score above this; a
+// fail high from this depth on (or near a known win) is verified, and the
+// evaluation's lead over beta reduces by at most this much.
+constexpr int NullMoveStatLimit = 23199;
+constexpr Depth NullVerificationDepth = 12;
+constexpr Depth NullMaxLeadReduction = 3;
+// ProbCut: from this depth, beta raised by a margin (smaller when
+// improving), a few captures tried (twice as many at cut nodes) and searched
+// this much shallower.
+constexpr Depth ProbCutDepth = 5;
+constexpr Value ProbCutMargin = 216;
+constexpr Value ProbCutImprovingCut = 48;
+constexpr int ProbCutTries = 2;
+constexpr Depth ProbCutReduction = 4;
+// Internal iterative deepening: from this depth without a table move, a
+// search this much shallower.
+constexpr Depth IidDepth = 8;
+constexpr Depth IidReduction = 7;
 
 // Singular searches leave the excluded move out and keep their own entries:
 // the key takes the move shifted into its upper half, sign-extended.
@@ -25,20 +59,25 @@ inline Key node_key(const Position& pos, Move excluded) {
 }
 
 inline void check_clock(Thread* thread) {
-  if (thread->index != 0) return;
-  MainThread* main = static_cast<MainThread*>(thread);
-  if (--main->poll_countdown <= 0) poll_limits();
+  MainThread* main = thread->as_main();
+  if (main && --main->poll_countdown <= 0) poll_limits(*main);
 }
 
-// A table hit deep enough to end the node. Quiet moves behind the bound
-// still teach the histories.
-template <NodeKind Kind>
-bool table_cutoff(const Position& pos, SearchStackEntry* ss, const NodeFrame& n) {
+// The table's entry for the node, its value and its move.
+inline void probe_table(SearchStackEntry* ss, NodeFrame& n) {
+  n.tte = TT.probe(n.key, n.tt_hit);
+  n.tt_value = n.tt_hit ? from_stored_value(n.tte->value(), ss->ply) : NoValue;
+  n.tt_move = n.tt_hit ? n.tte->move() : NoMove;
+}
+
+// Table cutoff: a hit deep enough to end the node. Quiet moves behind the
+// bound still teach the histories.
+std::optional<Value> table_cutoff(const Position& pos, SearchStackEntry* ss, const NodeFrame& n) {
   if (!n.tt_hit || n.tte->depth() < n.depth || n.tt_value == NoValue ||
       !bound_allows(n.tte->bound(), n.tt_value, n.beta))
-    return false;
+    return std::nullopt;
   Move m = n.tt_move;
-  if (!m) return true;
+  if (!m) return n.tt_value;
   if (n.tt_value >= n.beta) {
     if (!pos.is_capture_or_promotion(m))
       update_move_statistics(pos, ss, m, nullptr, 0, history_bonus(n.depth));
@@ -47,36 +86,36 @@ bool table_cutoff(const Position& pos, SearchStackEntry* ss, const NodeFrame& n)
   } else if (!pos.is_capture_or_promotion(m)) {
     update_quiet_histories(pos, ss, m, -history_bonus(n.depth));
   }
-  return true;
+  return n.tt_value;
 }
 
-// Win, loss or draw from the tablebases; true when the probe ends the node.
+// Tablebases: win, loss or draw; a value when the probe ends the node. In a
+// PV node a bound that does not end it narrows the window instead.
 template <NodeKind Kind>
-bool probe_tablebases(Position& pos, SearchStackEntry* ss, NodeFrame& n, Value& result) {
+std::optional<Value> probe_tablebases(Position& pos, SearchStackEntry* ss, NodeFrame& n) {
   int pieces = pos.total_count();
   if (pieces > tb_max_pieces || (pieces == tb_max_pieces && n.depth < tb_min_depth) ||
       pos.halfmove_clock() != 0 || pos.castling_rights())
-    return false;
+    return std::nullopt;
 
   Thread* thread = pos.owner_thread();
   ProbeState state;
   int wdl = tb_query_wdl(pos, &state);
   // Probes are slow: let the clock be looked at on the next node.
-  if (thread->index == 0) static_cast<MainThread*>(thread)->poll_countdown = 0;
-  if (state == ProbeFailed) return false;
+  if (MainThread* main = thread->as_main()) main->poll_countdown = 0;
+  if (state == ProbeFailed) return std::nullopt;
 
   thread->tb_hits.fetch_add(1, std::memory_order_relaxed);
   int draw = tb_fifty_move_rule ? 1 : 0;
   Value value = wdl < -draw  ? ss->ply - TablebaseWinValue
                 : wdl > draw ? TablebaseWinValue - ss->ply
                              : 2 * wdl * draw;
-  int bound = wdl < -draw ? BoundUpper : wdl > draw ? BoundLower : BoundExact;
+  Bound bound = wdl < -draw ? BoundUpper : wdl > draw ? BoundLower : BoundExact;
 
   if (bound == BoundExact || (bound == BoundLower ? value >= n.beta : value <= n.alpha)) {
     n.tte->save(n.key, to_stored_value(value, ss->ply), n.tt_pv, bound,
-                std::min(n.depth + 6, SearchPlyLimit - 1), NoMove, NoValue);
-    result = value;
-    return true;
+                std::min(n.depth + TablebaseDepthBonus, SearchPlyLimit - 1), NoMove, NoValue);
+    return value;
   }
   if (Kind == PV) {
     if (bound == BoundLower) {
@@ -86,46 +125,46 @@ bool probe_tablebases(Position& pos, SearchStackEntry* ss, NodeFrame& n, Value& 
       n.max_value = value;
     }
   }
-  return false;
+  return std::nullopt;
 }
 
 // Static evaluation of the node, refined by the table's bound when there is
 // one; a position met for the first time stores its evaluation at once.
-void evaluate_node(Position& pos, SearchStackEntry* ss, NodeFrame& n, Value& eval) {
+void evaluate_node(Position& pos, SearchStackEntry* ss, NodeFrame& n) {
   if (n.tt_hit) {
     Value stored = n.tte->eval();
-    n.unadjusted_eval = ss->static_eval = eval = stored == NoValue ? evaluate(pos) : stored;
-    if (n.tt_value != NoValue && bound_refines(n.tte->bound(), n.tt_value, eval)) eval = n.tt_value;
+    n.unadjusted_eval = ss->static_eval = n.eval = stored == NoValue ? evaluate(pos) : stored;
+    if (n.tt_value != NoValue && bound_refines(n.tte->bound(), n.tt_value, n.eval))
+      n.eval = n.tt_value;
     return;
   }
   if ((ss - 1)->current_move == NullMove) {
-    n.unadjusted_eval = ss->static_eval = eval = 56 - (ss - 1)->static_eval;
+    n.unadjusted_eval = ss->static_eval = n.eval = NullMoveTempo - (ss - 1)->static_eval;
   } else {
     n.unadjusted_eval = evaluate(pos);
-    ss->static_eval = eval = n.unadjusted_eval - (ss - 1)->stat_score / 512;
+    ss->static_eval = n.eval = n.unadjusted_eval - (ss - 1)->stat_score / EvalHistoryDivisor;
   }
   n.tte->save(n.key, NoValue, n.tt_pv, BoundNone, DepthEvalOnly, NoMove, n.unadjusted_eval);
 }
 
 // Null move: if passing still fails high, the position is good enough.
 // Deep results are verified with null moves barred for this side.
-bool null_move_cutoff(Position& pos, SearchStackEntry* ss, const NodeFrame& n, Value eval,
-                      Value& result) {
+std::optional<Value> null_move_cutoff(Position& pos, SearchStackEntry* ss, const NodeFrame& n) {
   Thread* thread = pos.owner_thread();
   Color us = pos.side_to_move();
   Depth depth = n.depth;
   Value beta = n.beta;
-  if ((ss - 1)->current_move == NullMove || (ss - 1)->stat_score > 23199 || eval < beta ||
-      n.unadjusted_eval < beta - NullSearchDepthFactor * depth + NullSearchValue ||
+  if ((ss - 1)->current_move == NullMove || (ss - 1)->stat_score > NullMoveStatLimit ||
+      n.eval < beta || n.unadjusted_eval < beta - NullSearchDepthFactor * depth + NullSearchValue ||
       n.excluded_move || !pos.piece_material(us) ||
       (ss->ply < thread->nmp_ply && us == thread->nmp_color))
-    return false;
+    return std::nullopt;
 
   // Both divisors are tuning options whose range starts at 0: a zero counts
   // as 1 rather than trapping the search.
   Depth r = (NullReductionDepthValue + NullReductionDepthFactor * depth) /
                 std::max(NullReductionDepth, 1) +
-            std::min((eval - beta) / std::max(NullReductionPawnValue, 1), 3);
+            std::min((n.eval - beta) / std::max(NullReductionPawnValue, 1), NullMaxLeadReduction);
 
   ss->current_move = NullMove;
   ss->continuation_history = empty_slice(thread);
@@ -133,30 +172,30 @@ bool null_move_cutoff(Position& pos, SearchStackEntry* ss, const NodeFrame& n, V
   pos.make_null_move(st);
   Value v = -alpha_beta<NonPV>(pos, ss + 1, -beta, -beta + 1, depth - r, !n.cut_node);
   pos.unmake_null_move();
-  if (v < beta) return false;
+  if (v < beta) return std::nullopt;
 
   // Passing proves no mate.
   if (v >= MateBoundValue) v = beta;
-  if (thread->nmp_ply || (std::abs(beta) < KnownWinValue && depth < 12)) {
-    result = v;
-    return true;
-  }
+  if (thread->nmp_ply || (std::abs(beta) < KnownWinValue && depth < NullVerificationDepth))
+    return v;
+
+  // The verification: null moves are barred for this side over the first
+  // three quarters of the remaining depth.
   thread->nmp_ply = ss->ply + 3 * (depth - r) / 4;
   thread->nmp_color = us;
   Value w = alpha_beta<NonPV>(pos, ss, beta - 1, beta, depth - r, false);
   thread->nmp_ply = 0;
-  if (w < beta) return false;
-  result = v;
-  return true;
+  if (w < beta) return std::nullopt;
+  return v;
 }
 
 // ProbCut: a good capture that beats beta by a margin in a shallow search
 // very likely beats it in the full one.
-bool probcut(Position& pos, SearchStackEntry* ss, const NodeFrame& n, Value& result) {
+std::optional<Value> probcut(Position& pos, SearchStackEntry* ss, const NodeFrame& n) {
   Thread* thread = pos.owner_thread();
-  Value raised_beta = n.beta + 216 - 48 * n.improving;
+  Value raised_beta = n.beta + ProbCutMargin - ProbCutImprovingCut * n.improving;
   MoveSelector selector(pos, n.tt_move, raised_beta - ss->static_eval, &thread->capture_history);
-  int tries = 0, limit = 2 + 2 * n.cut_node;
+  int tries = 0, limit = ProbCutTries * (1 + n.cut_node);
   Move m;
   while (tries < limit && (m = selector.next_candidate()) != NoMove) {
     if (m == n.excluded_move || !pos.is_legal(m)) continue;
@@ -167,14 +206,12 @@ bool probcut(Position& pos, SearchStackEntry* ss, const NodeFrame& n, Value& res
     pos.make_move(m, st, pos.move_gives_check(m));
     Value v = -quiescence<NonPV>(pos, ss + 1, -raised_beta, -raised_beta + 1);
     if (v >= raised_beta)
-      v = -alpha_beta<NonPV>(pos, ss + 1, -raised_beta, -raised_beta + 1, n.depth - 4, !n.cut_node);
+      v = -alpha_beta<NonPV>(pos, ss + 1, -raised_beta, -raised_beta + 1,
+                             n.depth - ProbCutReduction, !n.cut_node);
     pos.unmake_move(m);
-    if (v >= raised_beta) {
-      result = v;
-      return true;
-    }
+    if (v >= raised_beta) return v;
   }
-  return false;
+  return std::nullopt;
 }
 
 }  // namespace
@@ -186,21 +223,29 @@ Value alpha_beta(Position& pos, SearchStackEntry* ss, Value alpha, Value beta, D
   const bool root = PvNode && ss->ply == 0;
   Thread* thread = pos.owner_thread();
 
-  // A move ahead could repeat a position: the node is worth at least a draw.
-  if (pos.halfmove_clock() >= 3 && alpha < DrawValue && !root &&
+  // From here on the frame is the one home of the window and the depth.
+  NodeFrame n;
+  n.alpha = alpha;
+  n.beta = beta;
+  n.depth = depth;
+  n.cut_node = cut_node;
+
+  // Upcoming repetition: a move ahead could repeat a position, so the node
+  // is worth at least a draw.
+  if (pos.halfmove_clock() >= RepetitionPlies && n.alpha < DrawValue && !root &&
       pos.has_upcoming_repetition(ss->ply)) {
-    if (depth >= 4) {
-      alpha = draw_score(depth, thread);
-      if (alpha >= beta) return alpha;
+    if (n.depth >= VariedDrawDepth) {
+      n.alpha = draw_score(n.depth, thread);
+      if (n.alpha >= n.beta) return n.alpha;
     } else {
-      if (beta <= DrawValue) return DrawValue;
-      alpha = DrawValue;
+      if (n.beta <= DrawValue) return DrawValue;
+      n.alpha = DrawValue;
     }
   }
 
-  if (depth <= 0) return quiescence<Kind>(pos, ss, alpha, beta, 0);
+  // Horizon: the quiescence search takes over.
+  if (n.depth <= 0) return quiescence<Kind>(pos, ss, n.alpha, n.beta, 0);
 
-  NodeFrame n;
   n.in_check = pos.checkers() != 0;
   ss->move_count = 0;
   if (PvNode && ss->ply >= thread->sel_depth) thread->sel_depth = ss->ply + 1;
@@ -208,14 +253,16 @@ Value alpha_beta(Position& pos, SearchStackEntry* ss, Value alpha, Value beta, D
   check_clock(thread);
 
   if (!root) {
+    // Stop, draw or ply limit.
     if (Threads.stop_flag.load(std::memory_order_relaxed) || pos.is_draw(ss->ply) ||
         ss->ply >= SearchPlyLimit)
-      return ss->ply >= SearchPlyLimit && !n.in_check ? evaluate(pos) : draw_score(depth, thread);
+      return ss->ply >= SearchPlyLimit && !n.in_check ? evaluate(pos) : draw_score(n.depth, thread);
 
-    // No line from here can beat a mate already found nearer the root.
-    alpha = std::max(mated_in(ss->ply), alpha);
-    beta = std::min(mate_in(ss->ply + 1), beta);
-    if (alpha >= beta) return alpha;
+    // Mate distance: no line from here can beat a mate already found nearer
+    // the root.
+    n.alpha = std::max(mated_in(ss->ply), n.alpha);
+    n.beta = std::min(mate_in(ss->ply + 1), n.beta);
+    if (n.alpha >= n.beta) return n.alpha;
   }
 
   (ss + 1)->ply = ss->ply + 1;
@@ -226,60 +273,57 @@ Value alpha_beta(Position& pos, SearchStackEntry* ss, Value alpha, Value beta, D
   (ss + 2)->stat_score = 0;
   n.prev_sq = to_square((ss - 1)->current_move);
 
+  // Transposition table; the root plays its own line's first move first.
   n.excluded_move = ss->excluded_move;
   n.key = node_key(pos, n.excluded_move);
-  n.tte = TT.probe(n.key, n.tt_hit);
-  n.tt_value = n.tt_hit ? from_stored_value(n.tte->value(), ss->ply) : NoValue;
-  n.tt_move = root ? thread->root_moves[thread->pv_index].pv[0] : n.tt_hit ? n.tte->move() : NoMove;
-  n.tt_pv = (n.tt_hit && n.tte->is_pv()) || (PvNode && depth >= 5);
-  n.alpha = alpha;
-  n.beta = beta;
-  n.depth = depth;
-  n.cut_node = cut_node;
+  probe_table(ss, n);
+  if (root) n.tt_move = thread->root_moves[thread->pv_index].pv[0];
+  n.tt_pv = (n.tt_hit && n.tte->is_pv()) || (PvNode && n.depth >= TablePvDepth);
   n.best_value = -InfiniteValue;
   n.max_value = InfiniteValue;
 
-  if (!PvNode && table_cutoff<Kind>(pos, ss, n)) return n.tt_value;
+  if (!PvNode)
+    if (std::optional<Value> v = table_cutoff(pos, ss, n)) return *v;
 
-  Value result;
-  if (!root && tb_max_pieces && probe_tablebases<Kind>(pos, ss, n, result)) return result;
+  if (!root && tb_max_pieces)
+    if (std::optional<Value> v = probe_tablebases<Kind>(pos, ss, n)) return *v;
 
+  // In check: no evaluation and no forward pruning, every evasion is searched.
   if (n.in_check) {
-    ss->static_eval = n.unadjusted_eval = NoValue;
+    ss->static_eval = n.eval = n.unadjusted_eval = NoValue;
     n.improving = false;
-    return search_moves<Kind>(pos, ss, n);
+    return move_loop<Kind>(pos, ss, n);
   }
 
-  Value eval;
-  evaluate_node(pos, ss, n, eval);
+  evaluate_node(pos, ss, n);
 
   // Razoring: hopeless at the last ply, so only captures can help.
-  if (!root && switched_on(Switches.razoring) && depth == 1 && eval <= n.alpha - 600)
+  if (!root && Switches.razoring && n.depth == RazorDepth && n.eval <= n.alpha - RazorMargin)
     return quiescence<Kind>(pos, ss, n.alpha, n.beta);
 
   n.improving = ss->static_eval >= (ss - 2)->static_eval || (ss - 2)->static_eval == NoValue;
 
   // Static futility: far enough above beta that one move will not undo it.
-  if (!PvNode && switched_on(Switches.futility) && depth <= 6 &&
-      eval - (175 - 50 * n.improving) * depth >= n.beta && eval < KnownWinValue)
-    return eval;
+  if (!PvNode && Switches.futility && n.depth <= FutilityDepth &&
+      n.eval - (FutilityMarginPerPly - FutilityImprovingCut * n.improving) * n.depth >= n.beta &&
+      n.eval < KnownWinValue)
+    return n.eval;
 
-  if (!PvNode && switched_on(Switches.null_move) && null_move_cutoff(pos, ss, n, eval, result))
-    return result;
+  // Null move.
+  if (!PvNode && Switches.null_move)
+    if (std::optional<Value> v = null_move_cutoff(pos, ss, n)) return *v;
 
-  if (!PvNode && switched_on(Switches.probcut) && depth >= 5 && std::abs(n.beta) < MateBoundValue &&
-      probcut(pos, ss, n, result))
-    return result;
+  // ProbCut.
+  if (!PvNode && Switches.probcut && n.depth >= ProbCutDepth && std::abs(n.beta) < MateBoundValue)
+    if (std::optional<Value> v = probcut(pos, ss, n)) return *v;
 
   // Internal iterative deepening: a shallow search finds a move to try first.
-  if (depth >= 8 && !n.tt_move) {
-    alpha_beta<Kind>(pos, ss, n.alpha, n.beta, depth - 7, cut_node);
-    n.tte = TT.probe(n.key, n.tt_hit);
-    n.tt_value = n.tt_hit ? from_stored_value(n.tte->value(), ss->ply) : NoValue;
-    n.tt_move = n.tt_hit ? n.tte->move() : NoMove;
+  if (n.depth >= IidDepth && !n.tt_move) {
+    alpha_beta<Kind>(pos, ss, n.alpha, n.beta, n.depth - IidReduction, n.cut_node);
+    probe_table(ss, n);
   }
 
-  return search_moves<Kind>(pos, ss, n);
+  return move_loop<Kind>(pos, ss, n);
 }
 
 template Value alpha_beta<PV>(Position&, SearchStackEntry*, Value, Value, Depth, bool);

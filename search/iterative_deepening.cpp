@@ -16,8 +16,14 @@ namespace {
 constexpr int SkipPhase[20] = {0, 1, 0, 1, 2, 3, 0, 1, 2, 3, 4, 5, 0, 1, 2, 3, 4, 5, 6, 7};
 constexpr int SkipSize[20] = {1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 4, 4, 4, 4, 4, 4, 4, 4};
 
-// Aspiration windows start this wide around the previous score.
+// Aspiration windows: from this depth they start this wide around the
+// line's previous score, and the optimism follows that score.
+constexpr Depth AspirationDepth = 5;
 constexpr Value AspirationDelta = 20;
+constexpr Value OptimismScale = 88;
+constexpr Value OptimismDamping = 200;
+// Old best-move changes count less and less towards the instability.
+constexpr double BestMoveChangeDecay = 0.517;
 // After this long the search reports every line and bound as it goes.
 constexpr int64_t ReportEveryLineAfter = 3000;
 // "Analysis ICC" searches two lines, "Deep Analysis ICC" every move.
@@ -67,6 +73,85 @@ void print_info(const Position& root, Depth depth, Value alpha, Value beta) {
   if (!text.empty()) sync_println(text);
 }
 
+// The value of a line and the window it was last searched in.
+struct LineResult {
+  Value value;
+  Value alpha;
+  Value beta;
+};
+
+// Aspiration search of the line at pv_index: the window widens on each
+// failure until the value falls inside it; after a fail high the main
+// thread tries a shallower re-search.
+LineResult search_line(Thread& thread, SearchStackEntry* ss, size_t multi_pv, Value base_optimism) {
+  MainThread* main = thread.as_main();
+  RootMoves& moves = thread.root_moves;
+  Value alpha = -InfiniteValue, beta = InfiniteValue, delta = -InfiniteValue;
+  if (thread.root_depth >= AspirationDepth) {
+    Value p = moves[thread.pv_index].previous_score;
+    alpha = std::max(p - AspirationDelta, -InfiniteValue);
+    beta = std::min(p + AspirationDelta, InfiniteValue);
+    delta = AspirationDelta;
+    Value v = base_optimism + p * OptimismScale / (std::abs(p) + OptimismDamping);
+    thread.optimism = packed_optimism(v, thread.root_pos.side_to_move());
+  }
+
+  Value value;
+  int failed_high = 0;
+  for (;;) {
+    Depth depth = std::max(1, thread.root_depth - failed_high);
+    value = alpha_beta<PV>(thread.root_pos, ss, alpha, beta, depth, false);
+    std::stable_sort(moves.begin() + thread.pv_index, moves.begin() + thread.pv_last);
+    if (stopped()) break;
+
+    if (main && multi_pv == 1 && (value <= alpha || value >= beta) &&
+        elapsed() > ReportEveryLineAfter)
+      print_info(thread.root_pos, thread.root_depth, alpha, beta);
+
+    if (value <= alpha) {
+      beta = (alpha + beta) / 2;
+      alpha = std::max(value - delta, -InfiniteValue);
+      failed_high = 0;
+      if (main) main->stop_on_ponder_hit.store(false);
+    } else if (value >= beta) {
+      beta = std::min(value + delta, InfiniteValue);
+      if (main) ++failed_high;
+    } else {
+      break;
+    }
+    delta += delta / 4 + 5;
+  }
+  return {value, alpha, beta};
+}
+
+// The move a weakened player picks among the first lines.
+Move skill_pick(const Thread& thread, size_t multi_pv) {
+  const RootMoves& moves = thread.root_moves;
+  return moves[skill_choice(moves, multi_pv, Settings.skill_level, skill_random())].pv[0];
+}
+
+// The time decision after an iteration of a clock-managed search: the
+// search ends when the best move is settled enough; while pondering the
+// answer waits for "ponderhit" instead.
+void decide_time(MainThread& main, Value best_value, Depth last_best_move_depth,
+                 double& time_reduction) {
+  if (!Limits.time_managed() || stopped() || main.stop_on_ponder_hit.load()) return;
+  const IterationClock clock{.previous_score = main.previous_score,
+                             .best_value = best_value,
+                             .completed_depth = main.completed_depth,
+                             .last_best_move_depth = last_best_move_depth,
+                             .previous_time_reduction = main.previous_time_reduction,
+                             .best_move_changes = main.best_move_changes,
+                             .root_move_count = main.root_moves.size(),
+                             .elapsed = elapsed(),
+                             .planned_time = Time.planned_time};
+  if (!iteration_time_is_up(clock, time_reduction)) return;
+  if (main.ponder.load())
+    main.stop_on_ponder_hit.store(true);
+  else
+    stop_search();
+}
+
 }  // namespace
 
 bool helper_skips_depth(size_t index, Depth depth) {
@@ -106,10 +191,9 @@ void Thread::search() {
     (ss - i)->continuation_history = &continuation_history[NoPiece][0];
   ss->pv = pv;
 
-  MainThread* main = index == 0 ? static_cast<MainThread*>(this) : nullptr;
-  Value best_value = -InfiniteValue, alpha = -InfiniteValue, beta = InfiniteValue;
-  Value delta = -InfiniteValue;
+  MainThread* main = as_main();
   if (main) main->best_move_changes = 0;
+  LineResult line{-InfiniteValue, -InfiniteValue, InfiniteValue};
   Move last_best_move = NoMove;
   Depth last_best_move_depth = 0;
   double time_reduction = 1.0;
@@ -118,16 +202,14 @@ void Thread::search() {
   Move skill_move = NoMove;
   size_t multi_pv = multi_pv_count(root_moves.size(), skill_active);
 
-  Color us = root_pos.side_to_move();
   Value base_optimism = optimism_base(root_pos);
-  optimism = packed_optimism(base_optimism, us);
+  optimism = packed_optimism(base_optimism, root_pos.side_to_move());
 
   while (++root_depth < SearchPlyLimit && !stopped() &&
          !(main && Limits.depth && root_depth > Limits.depth)) {
     if (helper_skips_depth(index, root_depth)) continue;
 
-    // Old changes count less and less towards the instability of the move.
-    if (main) main->best_move_changes *= 0.517;
+    if (main) main->best_move_changes *= BestMoveChangeDecay;
     for (RootMoveInfo& m : root_moves) m.previous_score = m.score;
 
     size_t pv_first = 0;
@@ -141,50 +223,11 @@ void Thread::search() {
       }
       sel_depth = 0;
 
-      // From depth 5 the window narrows around the line's previous score,
-      // and the optimism follows that score.
-      if (root_depth >= 5) {
-        Value p = root_moves[pv_index].previous_score;
-        alpha = std::max(p - AspirationDelta, -InfiniteValue);
-        beta = std::min(p + AspirationDelta, InfiniteValue);
-        delta = AspirationDelta;
-        Value v = base_optimism + p * 88 / (std::abs(p) + 200);
-        optimism = packed_optimism(v, us);
-      }
-
-      // Widen the window on each failure until the value falls inside it.
-      // After a fail high the main thread tries a shallower re-search.
-      int failed_high = 0;
-      for (;;) {
-        Depth depth = std::max(1, root_depth - failed_high);
-        best_value = alpha_beta<PV>(root_pos, ss, alpha, beta, depth, false);
-        std::stable_sort(root_moves.begin() + pv_index, root_moves.begin() + pv_last);
-        if (stopped()) break;
-
-        if (main && multi_pv == 1 && (best_value <= alpha || best_value >= beta) &&
-            elapsed() > ReportEveryLineAfter)
-          print_info(root_pos, root_depth, alpha, beta);
-
-        if (best_value <= alpha) {
-          beta = (alpha + beta) / 2;
-          alpha = std::max(best_value - delta, -InfiniteValue);
-          failed_high = 0;
-          if (main) {
-            main->stop_on_ponder_hit.store(false);
-            std::atomic_thread_fence(std::memory_order_seq_cst);
-          }
-        } else if (best_value >= beta) {
-          beta = std::min(best_value + delta, InfiniteValue);
-          if (main) ++failed_high;
-        } else {
-          break;
-        }
-        delta += delta / 4 + 5;
-      }
+      line = search_line(*this, ss, multi_pv, base_optimism);
 
       std::stable_sort(root_moves.begin() + pv_first, root_moves.begin() + pv_index + 1);
       if (main && (stopped() || pv_index + 1 == multi_pv || elapsed() > ReportEveryLineAfter))
-        print_info(root_pos, root_depth, alpha, beta);
+        print_info(root_pos, root_depth, line.alpha, line.beta);
     }
 
     if (!stopped()) completed_depth = root_depth;
@@ -194,44 +237,20 @@ void Thread::search() {
     }
 
     // Any thread that finds the asked-for mate ends the search.
-    if (Limits.mate && best_value >= MateBoundValue &&
-        MateValue - best_value <= 2 * int64_t(Limits.mate))
+    if (Limits.mate && line.value >= MateBoundValue &&
+        MateValue - line.value <= 2 * int64_t(Limits.mate))
       stop_search();
 
     if (!main) continue;
     if (skill_active && root_depth == Settings.skill_level + 1)
-      skill_move =
-          root_moves[skill_choice(root_moves, multi_pv, Settings.skill_level, skill_random())]
-              .pv[0];
-
-    if (Limits.time_managed() && !stopped() && !main->stop_on_ponder_hit.load()) {
-      IterationClock clock{main->previous_score,
-                           best_value,
-                           completed_depth,
-                           last_best_move_depth,
-                           main->previous_time_reduction,
-                           main->best_move_changes,
-                           root_moves.size(),
-                           elapsed(),
-                           Time.planned_time};
-      if (iteration_time_is_up(clock, time_reduction)) {
-        // While pondering the answer waits for "ponderhit".
-        if (main->ponder.load()) {
-          main->stop_on_ponder_hit.store(true);
-          std::atomic_thread_fence(std::memory_order_seq_cst);
-        } else {
-          stop_search();
-        }
-      }
-    }
+      skill_move = skill_pick(*this, multi_pv);
+    decide_time(*main, line.value, last_best_move_depth, time_reduction);
   }
 
   if (!main) return;
   main->previous_time_reduction = time_reduction;
   if (!skill_active) return;
-  if (skill_move == NoMove)
-    skill_move =
-        root_moves[skill_choice(root_moves, multi_pv, Settings.skill_level, skill_random())].pv[0];
+  if (skill_move == NoMove) skill_move = skill_pick(*this, multi_pv);
   auto chosen = std::find(root_moves.begin(), root_moves.end(), skill_move);
   if (chosen != root_moves.end()) std::swap(root_moves[0], *chosen);
 }

@@ -16,24 +16,8 @@
 #include "tt/transposition_table.h"
 #include "uci/console.h"
 #include "uci/notation.h"
-#include "uci/options.h"
-
-SearchSettings Settings;
 
 namespace {
-
-bool option_on(const char* name) { return option_value(name) != 0; }
-int option_int(const char* name) { return static_cast<int>(option_value(name)); }
-
-AnalysisBias analysis_bias() {
-  const OptionRegistry& registry = option_registry();
-  auto it = registry.find("Analysis_Opt");
-  if (it == registry.end()) return BiasBoth;
-  if (equals_text(it->second, "Off")) return BiasOff;
-  if (equals_text(it->second, "White")) return BiasWhite;
-  if (equals_text(it->second, "Black")) return BiasBlack;
-  return BiasBoth;
-}
 
 // A ponder move for a line that ends after its first move: the table's move
 // in the position after it, if that move is legal there.
@@ -61,6 +45,7 @@ bool play_book_move(MainThread& main) {
   if (Limits.infinite || Limits.mate) return false;
   Move book = NoMove;
   if (Settings.book1) book = book_move(1, main.root_pos);
+  // Book 2 has the last word: its answer, even none, replaces book 1's.
   if (Settings.book2) book = book_move(2, main.root_pos);
   if (book == NoMove ||
       std::find(main.root_moves.begin(), main.root_moves.end(), book) == main.root_moves.end())
@@ -84,40 +69,6 @@ Thread* vote_for_best_thread() {
 }
 
 }  // namespace
-
-void read_search_settings() {
-#ifdef TOLMARIN_LEAN
-  // The lean program always prunes, and reduces without a cap.
-  Switches = SearchSwitches{};
-#else
-  bool multi_probcut = option_on("Multi ProbCut");
-  Switches.razoring = Switches.futility = Switches.probcut = multi_probcut;
-  Switches.shallow_pruning = multi_probcut;
-  Switches.null_move = option_on("Null Move Heuristic");
-  Switches.reductions = option_on("Use LMR");
-  Switches.reduction_cap = option_int("Threshold LMR");
-#endif
-  // The lean program has no analysis-width options; it still looks them up,
-  // which makes a later "setoption" of them harmless there.
-  Settings.analysis_icc = option_on("Analysis ICC");
-  Settings.deep_analysis_icc = option_on("Deep Analysis ICC");
-#ifdef TOLMARIN_LEAN
-  Settings.analysis_icc = Settings.deep_analysis_icc = false;
-#endif
-  Switches.diversity = option_int("Vielfalt");
-  Settings.multi_pv = option_int("MultiPV");
-  Settings.skill_level = option_int("Skill Level");
-  Settings.optimism = option_int("Optimism");
-  Settings.analysis_bias = analysis_bias();
-  Settings.analysis_mode = option_on("UCI_AnalysisMode");
-  Settings.book1 = option_on("Book1");
-  Settings.book2 = option_on("Book2");
-  Settings.minimum_thinking_time = option_int("Minimum Thinking Time");
-  Settings.move_overhead = option_int("Move Overhead");
-  Settings.slow_mover = option_int("Slow Mover");
-  Settings.nodes_per_ms = option_int("nodestime");
-  Settings.ponder_option = option_on("Ponder");
-}
 
 size_t elect_thread(const VoteBallot* ballots, size_t count) {
   Value min_score = ballots[0].score;

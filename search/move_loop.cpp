@@ -20,25 +20,147 @@ namespace {
 constexpr int MaxCapturesSearched = 32;
 constexpr int MaxQuietsSearched = 64;
 
+// The main thread names each root move it starts once the search is this old.
+constexpr int64_t ReportCurrentMoveAfter = 3000;
+// Singular extension: from this depth, for a table move whose lower bound is
+// at most this much shallower than the node; the tuned margins are scaled
+// down by SingularMarginScale.
+constexpr Depth SingularDepth = 8;
+constexpr Depth SingularBoundSlack = 3;
+constexpr int SingularMarginScale = 32;
+// Shallow pruning: a quiet move is cut by its pair histories up to this
+// reduced depth (one more after a good parent move), by futility up to this
+// one, and by a static exchange that loses more than this per reduced ply
+// squared.
+constexpr Depth HistoryPruningDepth = 2;
+constexpr Depth FutilityPruningDepth = 6;
+constexpr int QuietSeeMarginPerPlySquared = 29;
+// Late-move reductions: from this depth; one ply less after a parent move
+// this late; two more at cut nodes and two less for a move that escapes a
+// capture. The statistics score is centred on its offset, and every divisor
+// of it takes one ply off.
+constexpr Depth ReductionDepth = 3;
+constexpr int LateParentMoveCount = 15;
+constexpr Depth CutNodeReduction = 2;
+constexpr Depth EscapeReduction = 2;
+constexpr int StatScoreOffset = 4000;
+constexpr int StatScorePerPly = 20000;
+// Every move failed low: in PV nodes and from this depth the parent's quiet
+// move earns a bonus.
+constexpr Depth FailLowBonusDepth = 3;
+// The extension step's answer when even without the table move the node
+// fails high.
+constexpr Depth MultiCut = -1;
+
+// What the loop knows of the move it is looking at.
+struct MoveFacts {
+  Move move;
+  Piece moved;
+  Square to;
+  bool capture_or_promotion;
+  bool gives_check;
+};
+
 inline int futility_move_count(bool improving, Depth depth) {
   return (improving + 1) * (depth * depth + 5) / 2;
 }
 
 inline Value singular_margin(bool checking_and_safe, Depth depth) {
-  return checking_and_safe ? (ExtensionSearchValue1 - ExtensionSearchDepthFactor1 * depth) / 32
-                           : (ExtensionSearchValue2 - ExtensionSearchDepthFactor2 * depth) / 32;
+  return checking_and_safe
+             ? (ExtensionSearchValue1 - ExtensionSearchDepthFactor1 * depth) / SingularMarginScale
+             : (ExtensionSearchValue2 - ExtensionSearchDepthFactor2 * depth) / SingularMarginScale;
 }
 
 inline bool singular_candidate(const NodeFrame& n, Move m, bool root) {
-  return n.depth >= 8 && m == n.tt_move && !root && !n.excluded_move &&
-         std::abs(n.tt_value) <= 9999 && (n.tte->bound() & BoundLower) &&
-         n.tte->depth() >= n.depth - 3;
+  return n.depth >= SingularDepth && m == n.tt_move && !root && !n.excluded_move &&
+         std::abs(n.tt_value) < KnownWinValue && (n.tte->bound() & BoundLower) &&
+         n.tte->depth() >= n.depth - SingularBoundSlack;
 }
 
 // Both pair-history entries one and two plies back say this move is bad.
 inline bool pair_histories_negative(const SearchStackEntry* ss, Piece pc, Square to) {
   return (*(ss - 1)->continuation_history)[pc][to] < 0 &&
          (*(ss - 2)->continuation_history)[pc][to] < 0;
+}
+
+// Extensions: a singular table move (or MultiCut), safe or discovered
+// checks, castling. The singular search is a search of this node at half
+// depth without the table move: failing below the table value by the margin
+// makes the move singular.
+inline Depth extension(Position& pos, SearchStackEntry* ss, const NodeFrame& n, const MoveFacts& mv,
+                       bool root) {
+  const Move m = mv.move;
+  if (singular_candidate(n, m, root) && pos.is_legal(m)) {
+    Value singular_beta =
+        n.tt_value + singular_margin(mv.gives_check && pos.see_at_least(m, 0), n.depth);
+    ss->excluded_move = m;
+    Value v = alpha_beta<NonPV>(pos, ss, singular_beta - 1, singular_beta, n.depth / 2, n.cut_node);
+    ss->excluded_move = NoMove;
+    if (v < singular_beta) return 1;
+    return n.cut_node && singular_beta > n.beta ? MultiCut : 0;
+  }
+  if (mv.gives_check && ((pos.king_blockers(pos.side_to_move() ^ 1) & SquareMask[from_square(m)]) ||
+                         pos.see_at_least(m, 0)))
+    return 1;
+  return move_kind(m) == CastlingMove ? 1 : 0;
+}
+
+// Shallow pruning of moves that are unlikely to matter: captures, checks
+// and advanced pawns that lose too much material; quiet moves that come too
+// late, have bad pair histories, cannot reach alpha or lose material.
+template <NodeKind Kind>
+inline bool prunes_shallow(const Position& pos, const SearchStackEntry* ss, const NodeFrame& n,
+                           const MoveFacts& mv, Depth extension, int move_count,
+                           bool move_count_pruning) {
+  const Move m = mv.move;
+  if (mv.capture_or_promotion || mv.gives_check || is_advanced_pawn_move(pos, m))
+    return !extension && !pos.see_at_least(m, -PawnValueEg * n.depth);
+  if (move_count_pruning) return true;
+  const Depth new_depth = n.depth - 1 + extension;
+  Depth lmr_depth = std::max(new_depth - reduction<Kind>(n.improving, n.depth, move_count), 0);
+  const bool good_parent = (ss - 1)->stat_score > 0 || (ss - 1)->move_count == 1;
+  if (lmr_depth <= HistoryPruningDepth + good_parent &&
+      pair_histories_negative(ss, mv.moved, mv.to))
+    return true;
+  if (lmr_depth <= FutilityPruningDepth && !n.in_check &&
+      ss->static_eval + FutilityPruningValue + FutilityPruningFactor * lmr_depth <= n.alpha)
+    return true;
+  return !pos.see_at_least(m, -QuietSeeMarginPerPlySquared * lmr_depth * lmr_depth);
+}
+
+// The statistics score of a quiet move: its history and the pair histories
+// one, two and four plies back.
+inline int quiet_stat_score(const Thread* thread, const ContinuationSlices& continuation, Color us,
+                            const MoveFacts& mv) {
+  return thread->quiet_history[us][from_to(mv.move)] + continuation.plies_back(1)[mv.moved][mv.to] +
+         continuation.plies_back(2)[mv.moved][mv.to] + continuation.plies_back(4)[mv.moved][mv.to] -
+         StatScoreOffset;
+}
+
+// Late-move reduction of a move already made, in plies, capped by "Threshold
+// LMR"; none near the root under "Deep Analysis ICC". A quiet move is judged
+// by the statistics score it left in its stack entry.
+template <NodeKind Kind>
+inline Depth late_move_reduction(const Position& pos, const SearchStackEntry* ss,
+                                 const NodeFrame& n, const MoveFacts& mv, int move_count,
+                                 bool tt_capture) {
+  Depth r = reduction<Kind>(n.improving, n.depth, move_count);
+  if (n.tt_pv) --r;
+  if ((ss - 1)->move_count > LateParentMoveCount) --r;
+  if (!mv.capture_or_promotion) {
+    if (tt_capture) ++r;
+    if (n.cut_node) r += CutNodeReduction;
+    // A move that escapes a capture is reduced less.
+    else if (move_kind(mv.move) == NormalMove &&
+             !pos.see_at_least(encode_move(mv.to, from_square(mv.move)), 0))
+      r -= EscapeReduction;
+    if ((ss - 1)->stat_score < 0) --r;
+    if (ss->stat_score < 0) ++r;
+    r -= ss->stat_score / StatScorePerPly;
+  }
+  r = std::min(Switches.reduction_cap, std::max(r, 0));
+  if (ss->ply < n.depth / 2 - 1 && DeepAnalysisLive.load(std::memory_order_relaxed)) r = 0;
+  return r;
 }
 
 inline bool among_root_moves(const Thread* thread, Move m) {
@@ -65,24 +187,22 @@ void record_root_move(Thread* thread, Move m, Value value, bool best_line, int m
   rm.pv.resize(1);
   if (child_pv)
     for (const Move* p = child_pv; *p != NoMove; ++p) rm.pv.push_back(*p);
-  if (move_count > 1 && thread->index == 0) ++static_cast<MainThread*>(thread)->best_move_changes;
+  MainThread* main = thread->as_main();
+  if (move_count > 1 && main) ++main->best_move_changes;
 }
 
 }  // namespace
 
 template <NodeKind Kind>
-Value search_moves(Position& pos, SearchStackEntry* ss, NodeFrame& n) {
+Value move_loop(Position& pos, SearchStackEntry* ss, NodeFrame& n) {
   constexpr bool PvNode = Kind == PV;
   const bool root = PvNode && ss->ply == 0;
   Thread* thread = pos.owner_thread();
   const Color us = pos.side_to_move();
-  const Depth depth = n.depth;
-  const bool improving = n.improving;
-  Value alpha = n.alpha, beta = n.beta, best_value = n.best_value;
 
   const ContinuationSlices continuation(ss);
   Move counter_move = thread->counter_moves[pos.piece_on(n.prev_sq)][n.prev_sq];
-  MoveSelector selector(pos, n.tt_move, depth, &thread->quiet_history, &thread->capture_history,
+  MoveSelector selector(pos, n.tt_move, n.depth, &thread->quiet_history, &thread->capture_history,
                         continuation.slice, counter_move, ss->killers);
 
   Move child_pv[SearchPlyLimit + 1];
@@ -90,7 +210,7 @@ Value search_moves(Position& pos, SearchStackEntry* ss, NodeFrame& n) {
   int capture_count = 0, quiet_count = 0, move_count = 0;
   Move best_move = NoMove;
   const bool tt_capture = n.tt_move && pos.is_capture_or_promotion(n.tt_move);
-  const int late_move_count = futility_move_count(improving, depth);
+  const int late_move_count = futility_move_count(n.improving, n.depth);
   bool move_count_pruning = false;
   Value value = -InfiniteValue;
 
@@ -100,52 +220,21 @@ Value search_moves(Position& pos, SearchStackEntry* ss, NodeFrame& n) {
     if (root && !among_root_moves(thread, m)) continue;
 
     ss->move_count = ++move_count;
-    if (root && thread->index == 0 && elapsed() > 3000)
-      print_current_move(pos, depth, m, thread->pv_index + move_count);
+    if (root && thread->as_main() && elapsed() > ReportCurrentMoveAfter)
+      print_current_move(pos, n.depth, m, thread->pv_index + move_count);
 
     if (PvNode) (ss + 1)->pv = nullptr;
-    const bool capture_or_promotion = pos.is_capture_or_promotion(m);
-    const Piece moved = pos.moved_piece(m);
-    const Square to = to_square(m);
-    const bool gives_check = pos.move_gives_check(m);
+    const MoveFacts mv{m, pos.moved_piece(m), to_square(m), pos.is_capture_or_promotion(m),
+                       pos.move_gives_check(m)};
 
-    // Extensions: a singular tt move, safe or discovered checks, castling.
-    int extension = 0;
-    if (singular_candidate(n, m, root) && pos.is_legal(m)) {
-      Value singular_beta =
-          n.tt_value + singular_margin(gives_check && pos.see_at_least(m, 0), depth);
-      ss->excluded_move = m;
-      Value v = alpha_beta<NonPV>(pos, ss, singular_beta - 1, singular_beta, depth / 2, n.cut_node);
-      ss->excluded_move = NoMove;
-      if (v < singular_beta)
-        extension = 1;
-      else if (n.cut_node && singular_beta > beta)
-        // Multi-cut: even without the tt move the node fails high.
-        return beta;
-    } else if (gives_check && ((pos.king_blockers(us ^ 1) & SquareMask[from_square(m)]) ||
-                               pos.see_at_least(m, 0))) {
-      extension = 1;
-    } else if (move_kind(m) == CastlingMove) {
-      extension = 1;
-    }
-    const Depth new_depth = depth - 1 + extension;
+    const Depth ext = extension(pos, ss, n, mv, root);
+    if (ext == MultiCut) return n.beta;
+    const Depth new_depth = n.depth - 1 + ext;
 
-    // Shallow pruning of moves that are unlikely to matter.
-    if (!root && switched_on(Switches.shallow_pruning) && pos.piece_material(us) &&
-        best_value >= -31599) {
+    if (!root && Switches.shallow_pruning && pos.piece_material(us) &&
+        n.best_value >= NoMatedScoreFloor) {
       move_count_pruning = move_count >= late_move_count;
-      if (capture_or_promotion || gives_check || is_advanced_pawn_move(pos, m)) {
-        if (!extension && !pos.see_at_least(m, -PawnValueEg * depth)) continue;
-      } else {
-        if (move_count_pruning) continue;
-        Depth lmr_depth = std::max(new_depth - reduction<Kind>(improving, depth, move_count), 0);
-        int history_limit = (ss - 1)->stat_score > 0 || (ss - 1)->move_count == 1 ? 3 : 2;
-        if (lmr_depth <= history_limit && pair_histories_negative(ss, moved, to)) continue;
-        if (lmr_depth <= 6 && !n.in_check &&
-            ss->static_eval + FutilityPruningValue + FutilityPruningFactor * lmr_depth <= alpha)
-          continue;
-        if (!pos.see_at_least(m, -29 * lmr_depth * lmr_depth)) continue;
-      }
+      if (prunes_shallow<Kind>(pos, ss, n, mv, ext, move_count, move_count_pruning)) continue;
     }
 
     TT.prefetch(pos.key_after_move(m));
@@ -155,110 +244,93 @@ Value search_moves(Position& pos, SearchStackEntry* ss, NodeFrame& n) {
     }
 
     ss->current_move = m;
-    ss->continuation_history = &thread->continuation_history[moved][to];
+    ss->continuation_history = &thread->continuation_history[mv.moved][mv.to];
     PositionState st;
-    pos.make_move(m, st, gives_check);
+    pos.make_move(m, st, mv.gives_check);
 
-    // Late moves first get a reduced null-window search.
+    // Late moves first get a reduced null-window search; the children read
+    // a quiet move's statistics score from its stack entry.
     bool full_depth_search;
-    if (switched_on(Switches.reductions) && depth >= 3 && move_count > 1 &&
-        (!capture_or_promotion || move_count_pruning)) {
-      Depth r = reduction<Kind>(improving, depth, move_count);
-      if (n.tt_pv) --r;
-      if ((ss - 1)->move_count > 15) --r;
-      if (!capture_or_promotion) {
-        if (tt_capture) ++r;
-        if (n.cut_node) r += 2;
-        // A move that escapes a capture is reduced less.
-        else if (move_kind(m) == NormalMove &&
-                 !pos.see_at_least(encode_move(to, from_square(m)), 0))
-          r -= 2;
-        ss->stat_score = thread->quiet_history[us][from_to(m)] +
-                         (*continuation.slice[0])[moved][to] + (*continuation.slice[1])[moved][to] +
-                         (*continuation.slice[3])[moved][to] - 4000;
-        if ((ss - 1)->stat_score < 0) --r;
-        if (ss->stat_score < 0) ++r;
-        r -= ss->stat_score / 20000;
-      }
-      if (LeanBuild) {
-        r = std::max(r, 0);
-      } else {
-        r = std::min(Switches.reduction_cap, std::max(r, 0));
-        if (ss->ply < depth / 2 - 1 && DeepAnalysisLive.load(std::memory_order_relaxed)) r = 0;
-      }
+    if (Switches.reductions && n.depth >= ReductionDepth && move_count > 1 &&
+        (!mv.capture_or_promotion || move_count_pruning)) {
+      if (!mv.capture_or_promotion) ss->stat_score = quiet_stat_score(thread, continuation, us, mv);
+      Depth r = late_move_reduction<Kind>(pos, ss, n, mv, move_count, tt_capture);
       Depth d = std::max(new_depth - r, 1);
-      value = -alpha_beta<NonPV>(pos, ss + 1, -(alpha + 1), -alpha, d, true);
-      full_depth_search = value > alpha && d != new_depth;
+      value = -alpha_beta<NonPV>(pos, ss + 1, -(n.alpha + 1), -n.alpha, d, true);
+      full_depth_search = value > n.alpha && d != new_depth;
     } else {
       full_depth_search = !PvNode || move_count > 1;
     }
 
+    // A null-window search at full depth, then in PV nodes the full window.
     if (full_depth_search)
-      value = -alpha_beta<NonPV>(pos, ss + 1, -(alpha + 1), -alpha, new_depth, !n.cut_node);
+      value = -alpha_beta<NonPV>(pos, ss + 1, -(n.alpha + 1), -n.alpha, new_depth, !n.cut_node);
 
-    if (PvNode && (move_count == 1 || (value > alpha && (root || value < beta)))) {
+    if (PvNode && (move_count == 1 || (value > n.alpha && (root || value < n.beta)))) {
       child_pv[0] = NoMove;
       (ss + 1)->pv = child_pv;
-      value = -alpha_beta<PV>(pos, ss + 1, -beta, -alpha, new_depth, false);
+      value = -alpha_beta<PV>(pos, ss + 1, -n.beta, -n.alpha, new_depth, false);
     }
 
     pos.unmake_move(m);
     if (Threads.stop_flag.load(std::memory_order_relaxed)) return DrawValue;
 
     if (root)
-      record_root_move(thread, m, value, move_count == 1 || value > alpha, move_count,
+      record_root_move(thread, m, value, move_count == 1 || value > n.alpha, move_count,
                        (ss + 1)->pv);
 
-    if (value > best_value) {
-      best_value = value;
-      if (value > alpha) {
+    if (value > n.best_value) {
+      n.best_value = value;
+      if (value > n.alpha) {
         best_move = m;
         if (PvNode && !root) update_pv(ss->pv, m, (ss + 1)->pv);
-        if (value >= beta) {
+        if (value >= n.beta) {
           ss->stat_score = 0;
           break;
         }
-        alpha = value;
+        n.alpha = value;
       }
     }
 
     if (m != best_move) {
-      if (capture_or_promotion && capture_count < MaxCapturesSearched)
+      if (mv.capture_or_promotion && capture_count < MaxCapturesSearched)
         captures_searched[capture_count++] = m;
-      else if (!capture_or_promotion && quiet_count < MaxQuietsSearched)
+      else if (!mv.capture_or_promotion && quiet_count < MaxQuietsSearched)
         quiets_searched[quiet_count++] = m;
     }
   }
 
   // End of the node: mate, stalemate or the statistics of the best move.
   if (!move_count) {
-    if (n.excluded_move) return PvNode ? std::min(alpha, n.max_value) : alpha;
-    best_value = n.in_check ? mated_in(ss->ply) : DrawValue;
+    if (n.excluded_move) return PvNode ? std::min(n.alpha, n.max_value) : n.alpha;
+    n.best_value = n.in_check ? mated_in(ss->ply) : DrawValue;
   } else if (best_move) {
-    int deeper_bonus = history_bonus(depth + 1);
+    int deeper_bonus = history_bonus(n.depth + 1);
     if (!pos.is_capture_or_promotion(best_move))
-      update_move_statistics(pos, ss, best_move, quiets_searched, quiet_count,
-                             best_value > beta + PawnValueMg ? deeper_bonus : history_bonus(depth));
+      update_move_statistics(
+          pos, ss, best_move, quiets_searched, quiet_count,
+          n.best_value > n.beta + PawnValueMg ? deeper_bonus : history_bonus(n.depth));
     else
       update_capture_history(pos, best_move, deeper_bonus);
     for (int i = 0; i < capture_count; ++i)
       update_capture_history(pos, captures_searched[i], -deeper_bonus);
     if (parent_move_refuted_early(pos, ss)) update_previous_move(pos, ss, -deeper_bonus);
-  } else if (!pos.taken_piece() && (PvNode || depth >= 3) && is_ok_move((ss - 1)->current_move)) {
+  } else if (!pos.taken_piece() && (PvNode || n.depth >= FailLowBonusDepth) &&
+             is_ok_move((ss - 1)->current_move)) {
     // Every move failed low: the parent's quiet move was a good one.
-    update_previous_move(pos, ss, history_bonus(depth));
+    update_previous_move(pos, ss, history_bonus(n.depth));
   }
 
-  if (PvNode) best_value = std::min(best_value, n.max_value);
-  if (n.excluded_move) return best_value;
+  if (PvNode) n.best_value = std::min(n.best_value, n.max_value);
+  if (n.excluded_move) return n.best_value;
 
-  int bound = best_value >= beta              ? BoundLower
-              : PvNode && best_move != NoMove ? BoundExact
-                                              : BoundUpper;
-  n.tte->save(n.key, to_stored_value(best_value, ss->ply), n.tt_pv, bound, depth, best_move,
+  Bound bound = n.best_value >= n.beta          ? BoundLower
+                : PvNode && best_move != NoMove ? BoundExact
+                                                : BoundUpper;
+  n.tte->save(n.key, to_stored_value(n.best_value, ss->ply), n.tt_pv, bound, n.depth, best_move,
               n.unadjusted_eval);
-  return best_value;
+  return n.best_value;
 }
 
-template Value search_moves<PV>(Position&, SearchStackEntry*, NodeFrame&);
-template Value search_moves<NonPV>(Position&, SearchStackEntry*, NodeFrame&);
+template Value move_loop<PV>(Position&, SearchStackEntry*, NodeFrame&);
+template Value move_loop<NonPV>(Position&, SearchStackEntry*, NodeFrame&);

@@ -9,27 +9,36 @@
 #include "search/search_types.h"
 #include "search/thread.h"
 #include "tt/transposition_table.h"
-#include "uci/identity.h"
 
-// The lean program honours no search switch: every technique is always on.
-inline bool switched_on(bool flag) { return LeanBuild || flag; }
+// Margins shared by the main and the quiescence search.
+// After a null move the evaluation is the parent's, negated, plus this tempo.
+constexpr Value NullMoveTempo = 56;
+// A best value from here up is no mated score: pruning may go on.
+constexpr Value NoMatedScoreFloor = -MateBoundValue + 1;
+// From this depth a draw scores +1 or -1 (see draw_score).
+constexpr Depth VariedDrawDepth = 4;
+// Late-move reductions: the product of two table entries is in units of
+// 1/ReductionScale² of a ply; beyond one ply (and the rounding step) a node
+// that is not improving reduces one ply more.
+constexpr int32_t ReductionScale = 1024;
+constexpr int32_t DeepReductionProduct = ReductionScale * ReductionScale + ReductionScale - 1;
 
 // Draws away from the horizon score +1 or -1 by node-count parity, so that
 // the search does not settle on one drawing line.
 inline Value draw_score(Depth depth, const Thread* thread) {
-  if (depth < 4) return DrawValue;
+  if (depth < VariedDrawDepth) return DrawValue;
   return 2 * static_cast<Value>(thread->nodes.load(std::memory_order_relaxed) & 1) - 1;
 }
 
 // Whether a stored bound holds the table value on the side of the limit that
 // a cutoff against it needs.
-inline bool bound_allows(int bound, Value tt_value, Value limit) {
+inline bool bound_allows(Bound bound, Value tt_value, Value limit) {
   return bound & (tt_value >= limit ? BoundLower : BoundUpper);
 }
 
 // Whether a stored bound makes the table value a better estimate than the
 // static evaluation.
-inline bool bound_refines(int bound, Value tt_value, Value eval) {
+inline bool bound_refines(Bound bound, Value tt_value, Value eval) {
   return bound & (tt_value > eval ? BoundLower : BoundUpper);
 }
 
@@ -37,11 +46,13 @@ inline bool bound_refines(int bound, Value tt_value, Value eval) {
 template <NodeKind Kind>
 inline Depth reduction(bool improving, Depth depth, int move_count) {
   int32_t p = ReductionTable[std::min(depth, 63)] * ReductionTable[std::min(move_count, 63)];
-  return (p / 1024 + 512) / 1024 + (p > 1049599 && !improving) - (Kind == PV);
+  return (p / ReductionScale + ReductionScale / 2) / ReductionScale +
+         (p > DeepReductionProduct && !improving) - (Kind == PV);
 }
 
-// The continuation-history slices the move selector reads: 1, 2, 4 and 6
-// plies back (the slots for 3 and 5 stay empty).
+// The continuation-history slices the move selector reads: slice[k - 1] is
+// the one k plies back, for k = 1, 2, 4 and 6 (the slots for 3 and 5 stay
+// empty).
 struct ContinuationSlices {
   const PieceSquareHistory* slice[6];
   explicit ContinuationSlices(const SearchStackEntry* ss)
@@ -51,6 +62,7 @@ struct ContinuationSlices {
               (ss - 4)->continuation_history,
               nullptr,
               (ss - 6)->continuation_history} {}
+  const PieceSquareHistory& plies_back(int k) const { return *slice[k - 1]; }
 };
 
 // The moved piece's square on the mover's fifth rank or beyond.
@@ -78,28 +90,33 @@ inline PieceSquareHistory* empty_slice(Thread* thread) {
   return &thread->continuation_history[NoPiece][SqA1];
 }
 
-// Handed from the node steps to the move loop.
+// The one home of a node's values from its entry to its end: the window and
+// depth as the node steps narrow them, the table's answer and the
+// evaluations. alpha_beta fills it on entry and the move loop goes on with it.
 struct NodeFrame {
-  Key key;
-  HashEntry* tte;
+  Value alpha;
+  Value beta;
+  Depth depth;
+  bool cut_node;
+  bool in_check;
   bool tt_hit;
   bool tt_pv;
-  bool in_check;
   bool improving;
-  bool cut_node;
+  Key key;
+  HashEntry* tte;
   Move tt_move;
   Move excluded_move;
   Value tt_value;
-  Value alpha;
-  Value beta;
   Value best_value;
   Value max_value;
+  // The evaluation the pruning rules judge by: the static one, refined by
+  // the table's bound.
+  Value eval;
   // The evaluation stored with the result: before the history adjustment.
   Value unadjusted_eval;
-  Depth depth;
   Square prev_sq;
 };
 
 // Part two of alpha_beta: the moves of the node and its end-of-node updates.
 template <NodeKind Kind>
-Value search_moves(Position& pos, SearchStackEntry* ss, NodeFrame& node);
+Value move_loop(Position& pos, SearchStackEntry* ss, NodeFrame& node);

@@ -11,6 +11,17 @@
 
 namespace {
 
+// Table depths of the horizon search: its first ply (which searches checks
+// too, and every node in check) ranks above the captures-only plies.
+constexpr Depth DepthChecksPly = 0;
+constexpr Depth DepthCapturesOnly = -1;
+// Futility: the stand-pat score plus this and the victim's value must reach
+// alpha for a capture to be worth a look.
+constexpr Value FutilityMargin = 128;
+// In check, quiet evasions that lose material are pruned after this many
+// moves at the first ply (and at once deeper).
+constexpr int EvasionsBeforePruning = 2;
+
 // A quiet-looking capture that cannot lift the score to alpha even with the
 // victim's whole value: skip it, but let the bound it gives stand.
 inline bool futility_skips(const Position& pos, Move m, Value futility_base, Value alpha,
@@ -50,7 +61,7 @@ Value quiescence(Position& pos, SearchStackEntry* ss, Value alpha, Value beta, D
     return ss->ply >= SearchPlyLimit && !in_check ? evaluate(pos) : DrawValue;
 
   // The first ply also searches checks, so its entries rank above the rest.
-  const Depth tt_depth = in_check || depth >= 0 ? 0 : -1;
+  const Depth tt_depth = in_check || depth >= 0 ? DepthChecksPly : DepthCapturesOnly;
 
   Key key = pos.key();
   bool tt_hit;
@@ -75,8 +86,9 @@ Value quiescence(Position& pos, SearchStackEntry* ss, Value alpha, Value beta, D
       if (tt_value != NoValue && bound_refines(tte->bound(), tt_value, best_value))
         best_value = tt_value;
     } else {
-      ss->static_eval = best_value =
-          (ss - 1)->current_move == NullMove ? 56 - (ss - 1)->static_eval : evaluate(pos);
+      ss->static_eval = best_value = (ss - 1)->current_move == NullMove
+                                         ? NullMoveTempo - (ss - 1)->static_eval
+                                         : evaluate(pos);
     }
     if (best_value >= beta) {
       if (!tt_hit)
@@ -85,7 +97,7 @@ Value quiescence(Position& pos, SearchStackEntry* ss, Value alpha, Value beta, D
       return best_value;
     }
     if (PvNode && best_value > alpha) alpha = best_value;
-    futility_base = best_value + 128;
+    futility_base = best_value + FutilityMargin;
   }
 
   const ContinuationSlices continuation(ss);
@@ -105,8 +117,8 @@ Value quiescence(Position& pos, SearchStackEntry* ss, Value alpha, Value beta, D
 
     // Once one evasion has been searched, quiet evasions that lose material
     // are not worth a look.
-    const bool evasion_prunable =
-        in_check && (depth != 0 || move_count > 2) && best_value >= -31599 && !pos.is_capture(m);
+    const bool evasion_prunable = in_check && (depth != 0 || move_count > EvasionsBeforePruning) &&
+                                  best_value >= NoMatedScoreFloor && !pos.is_capture(m);
     if ((!in_check || evasion_prunable) && !pos.see_at_least(m, 0)) continue;
 
     TT.prefetch(pos.key_after_move(m));
@@ -137,9 +149,9 @@ Value quiescence(Position& pos, SearchStackEntry* ss, Value alpha, Value beta, D
 
   if (in_check && best_value == -InfiniteValue) return mated_in(ss->ply);
 
-  int bound = best_value >= beta                 ? BoundLower
-              : PvNode && best_value > old_alpha ? BoundExact
-                                                 : BoundUpper;
+  Bound bound = best_value >= beta                 ? BoundLower
+                : PvNode && best_value > old_alpha ? BoundExact
+                                                   : BoundUpper;
   tte->save(key, to_stored_value(best_value, ss->ply), pv_hit, bound, tt_depth, best_move,
             ss->static_eval);
   return best_value;

@@ -4,7 +4,6 @@
 #include "search/search_types.h"
 #include "syzygy/root_ranking.h"
 #include "syzygy/tbprobe.h"
-#include "uci/options.h"
 
 bool tb_root_ranked = false;
 bool tb_fifty_move_rule = true;
@@ -13,9 +12,9 @@ int tb_max_pieces = 0;
 
 void rank_root_moves(Position& pos, RootMoves& moves) {
   tb_root_ranked = false;
-  tb_fifty_move_rule = option_value("Syzygy50MoveRule") != 0;
-  tb_min_depth = static_cast<int>(option_value("SyzygyProbeDepth"));
-  tb_max_pieces = static_cast<int>(option_value("SyzygyProbeLimit"));
+  tb_fifty_move_rule = Settings.syzygy_fifty_move_rule;
+  tb_min_depth = Settings.syzygy_probe_depth;
+  tb_max_pieces = Settings.syzygy_probe_limit;
 
   // Probing beyond the tables there are would only waste time; with the
   // largest tables in reach every depth may probe.
@@ -26,8 +25,8 @@ void rank_root_moves(Position& pos, RootMoves& moves) {
 
   bool dtz_ranked = false;
   if (tb_max_pieces >= popcount(pos.pieces()) && !pos.castling_rights()) {
-    dtz_ranked = tb_rank_root_dtz(pos, moves);
-    tb_root_ranked = dtz_ranked || tb_rank_root_wdl(pos, moves);
+    dtz_ranked = tb_rank_root_dtz(pos, moves, tb_fifty_move_rule);
+    tb_root_ranked = dtz_ranked || tb_rank_root_wdl(pos, moves, tb_fifty_move_rule);
   }
 
   if (!tb_root_ranked) {

@@ -4,7 +4,6 @@
 
 #include "search/thread_binding.h"
 #include "search/thread_pool.h"
-#include "uci/options.h"
 
 namespace {
 
@@ -29,7 +28,7 @@ void end_native_thread(Thread& thread) {
 
 }  // namespace
 
-Thread::Thread(size_t idx) : index(idx) {
+Thread::Thread(size_t idx, bool bind) : index(idx), bind_to_node(bind) {
   start_or_exit(*this);
   // The caches come zero-filled with the storage; the endgame registry is
   // built by the first evaluation on this thread.
@@ -42,10 +41,11 @@ Thread::~Thread() {
   if (native.started) end_native_thread(*this);
 }
 
-void Thread::restart_native_thread() {
+void Thread::restart_native_thread(bool bind) {
   if (native.started) end_native_thread(*this);
   {
     std::lock_guard<std::mutex> lock(mutex);
+    bind_to_node = bind;
     exit = false;
     searching = true;
   }
@@ -56,7 +56,7 @@ void Thread::restart_native_thread() {
 }
 
 void Thread::wait_for_work() {
-  if (option_value("Threads") > 8) bind_search_thread(index);
+  if (bind_to_node) bind_search_thread(index);
   for (;;) {
     std::unique_lock<std::mutex> lock(mutex);
     searching = false;
@@ -78,7 +78,7 @@ void Thread::wait_until_idle() {
   std::unique_lock<std::mutex> lock(mutex);
   // Analysis and pondering end only on "stop" or "ponderhit", which a command
   // loop waiting here could never read: a wait for the main thread ends them.
-  if (searching && index == 0 && native.started) stop_open_ended_search();
+  if (searching && as_main() && native.started) stop_open_ended_search();
   condition.wait(lock, [this] { return !searching; });
 }
 

@@ -27,8 +27,11 @@
 // loop's position evaluates with them) and never starts a native thread.
 struct CacheOwnerOnly {};
 
+struct MainThread;
+
 struct Thread {
-  explicit Thread(size_t idx = 0);
+  // A thread told to bind binds its native thread to a node first.
+  explicit Thread(size_t idx = 0, bool bind = false);
   Thread(size_t idx, CacheOwnerOnly);
   virtual ~Thread();
   Thread(const Thread&) = delete;
@@ -49,8 +52,13 @@ struct Thread {
   // The parking loop of the native thread.
   void wait_for_work();
   // Joins the native thread of an idle thread and starts a new one, which
-  // binds itself by the current "Threads" like a newly made thread.
-  void restart_native_thread();
+  // binds itself as told, like a newly made thread.
+  void restart_native_thread(bool bind);
+
+  // This thread as the main thread, or null. Only MainThread's constructor
+  // sets it, so neither a helper nor a cache-only thread (which may have
+  // index 0 too) ever passes for the main thread.
+  MainThread* as_main() const { return main_identity; }
 
   // The node counter is written only by this thread: a relaxed load and store
   // instead of a locked add keeps the node path cheap.
@@ -61,6 +69,7 @@ struct Thread {
   std::mutex mutex;
   std::condition_variable condition;
   size_t index;
+  bool bind_to_node = false;
   bool exit = false;
   bool searching = true;
   NativeThread native;
@@ -87,6 +96,9 @@ struct Thread {
   Score optimism = 0;
   EvalCaches eval_caches;
 
+ protected:
+  MainThread* main_identity = nullptr;
+
  private:
   static void* zeroed_storage(size_t size) {
     if (void* block = allocate_zeroed_pages(size)) return block;
@@ -96,7 +108,9 @@ struct Thread {
 };
 
 struct MainThread : Thread {
-  explicit MainThread(size_t idx = 0) : Thread(idx) {}
+  explicit MainThread(size_t idx = 0, bool bind = false) : Thread(idx, bind) {
+    main_identity = this;
+  }
   void search() override;
 
   double best_move_changes = 0;

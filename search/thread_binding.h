@@ -8,6 +8,10 @@
 
 #include "platform/cpu_topology.h"
 
+// Whether a pool of count search threads (and the table's clearing workers,
+// one per search thread) binds its threads: only on machines with many.
+inline bool binds_threads(uint64_t count) { return count > 8; }
+
 // Search threads, at the start of their idle loop; prints "Bind thread ...".
 void bind_search_thread(uint64_t index);
 // Table-clearing workers, before they zero their share; silent.

@@ -1,8 +1,10 @@
 #include "search/thread_pool.h"
 
+#include <algorithm>
 #include <string>
 
 #include "board/movegen.h"
+#include "search/thread_binding.h"
 #include "search/time_manager.h"
 #include "syzygy/tbprobe.h"
 #include "tt/transposition_table.h"
@@ -13,7 +15,10 @@ SearchLimits Limits;
 
 namespace {
 
-MainThread* main_search_thread() { return static_cast<MainThread*>(main_thread()); }
+MainThread* main_search_thread() {
+  Thread* main = main_thread();
+  return main ? main->as_main() : nullptr;
+}
 
 }  // namespace
 
@@ -35,15 +40,19 @@ void set_thread_count(uint64_t n) {
     Threads.setup_states.reset();
     return;
   }
+  const bool bind = binds_threads(n);
   if (Threads.threads.empty())
-    Threads.threads.push_back(std::make_unique<MainThread>(0));
+    Threads.threads.push_back(std::make_unique<MainThread>(0, bind));
   else
-    Threads.threads[0]->restart_native_thread();
+    Threads.threads[0]->restart_native_thread(bind);
   while (Threads.threads.size() < n)
-    Threads.threads.push_back(std::make_unique<Thread>(Threads.threads.size()));
+    Threads.threads.push_back(std::make_unique<Thread>(Threads.threads.size(), bind));
   clear_threads();
-  // After the threads, so that the table is placed after their tables.
-  TT.resize(static_cast<uint64_t>(option_value("Hash")));
+}
+
+ClearWorkers table_clear_workers() {
+  uint64_t n = std::max<uint64_t>(Threads.threads.size(), 1);
+  return ClearWorkers{n, binds_threads(n) ? bind_clear_thread : nullptr};
 }
 
 void clear_threads() {
@@ -55,12 +64,12 @@ void clear_threads() {
 }
 
 void reset_search_state() {
-  if (option_value("NeverClearHash") != 0) return;
+  if (option_value(OptionName::NeverClearHash) != 0) return;
   wait_for_search_finished();
   Time.node_budget = 0;
-  TT.clear();
+  TT.clear(table_clear_workers());
   clear_threads();
-  tb_init(option_text("SyzygyPath"));
+  tb_init(option_text(OptionName::SyzygyPath));
 }
 
 void launch_search(const Position& pos, StateListPtr& states, const SearchLimits& limits,
@@ -72,7 +81,6 @@ void launch_search(const Position& pos, StateListPtr& states, const SearchLimits
   Threads.stop_flag.store(false);
   main->stop_on_ponder_hit.store(false);
   main->ponder.store(ponder);
-  std::atomic_thread_fence(std::memory_order_seq_cst);
   Limits = limits;
   read_search_settings();
 
@@ -103,7 +111,6 @@ void launch_search(const Position& pos, StateListPtr& states, const SearchLimits
     thread->nmp_ply = 0;
     thread->tb_hits.store(0);
     thread->nodes.store(0);
-    std::atomic_thread_fence(std::memory_order_seq_cst);
     thread->root_depth = 0;
     thread->completed_depth = 0;
     thread->pv_index = thread->pv_last = 0;
@@ -114,10 +121,11 @@ void launch_search(const Position& pos, StateListPtr& states, const SearchLimits
   main->wake_for_search();
 }
 
-void stop_search() {
-  Threads.stop_flag.store(true);
-  std::atomic_thread_fence(std::memory_order_seq_cst);
-}
+// The stop, ponder and stop-on-ponder-hit flags are stored sequentially
+// consistent, which is a full fence of its own: no fence follows the stores.
+// A search thread's view of everything else set up for it comes with the
+// mutex of wake_for_search.
+void stop_search() { Threads.stop_flag.store(true); }
 
 void stop_open_ended_search() {
   MainThread* main = main_search_thread();
@@ -126,7 +134,6 @@ void stop_open_ended_search() {
 
 void ponder_hit() {
   if (MainThread* main = main_search_thread()) main->ponder.store(false);
-  std::atomic_thread_fence(std::memory_order_seq_cst);
 }
 
 uint64_t total_nodes() {

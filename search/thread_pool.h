@@ -11,6 +11,7 @@
 #include "board/position.h"
 #include "search/search_limits.h"
 #include "search/thread.h"
+#include "tt/transposition_table.h"
 
 // The records behind a position set by "position"; a deque keeps every
 // record at its address while moves are appended.
@@ -32,8 +33,11 @@ Thread* main_thread();
 // Blocks until the main thread is idle (no search or perft running).
 void wait_for_search_finished();
 
-// Resizes the pool to n threads (0 at exit empties it).
+// Resizes the pool to n threads (0 at exit empties it). The table is sized
+// afterwards by the caller, so that it is placed after the threads' tables.
 void set_thread_count(uint64_t n);
+// The table's clearing workers: one per search thread, bound as they are.
+ClearWorkers table_clear_workers();
 void clear_threads();
 // The new-game reset ("ucinewgame", "Clear_Hash", start-up): clears the
 // search state unless "NeverClearHash" is set and maps the tablebases.

@@ -84,18 +84,17 @@ int64_t elapsed() {
   return now_ms() - Time.start_time;
 }
 
-void poll_limits() {
-  auto* main = static_cast<MainThread*>(main_thread());
-  main->poll_countdown =
+void poll_limits(MainThread& main) {
+  main.poll_countdown =
       Limits.nodes != 0
           ? static_cast<int>(std::min<uint64_t>(Limits.nodes / PollInterval, PollInterval))
           : PollInterval;
   int64_t e = elapsed();
-  if (main->ponder.load()) return;
+  if (main.ponder.load()) return;
 
   bool stop = false;
   if (Limits.time_managed())
-    stop = e >= Time.time_ceiling - CeilingMargin || main->stop_on_ponder_hit.load();
+    stop = e >= Time.time_ceiling - CeilingMargin || main.stop_on_ponder_hit.load();
   else
     stop = (Limits.move_time != 0 && e >= Limits.move_time) ||
            (Limits.nodes != 0 && total_nodes() >= Limits.nodes);

@@ -8,6 +8,8 @@
 #include "board/types.h"
 #include "search/search_limits.h"
 
+struct MainThread;
+
 struct TimeManager {
   int64_t node_budget = 0;
   int64_t start_time = 0;
@@ -24,7 +26,7 @@ void plan_time(SearchLimits& limits, Color us, int game_ply);
 int64_t elapsed();
 // Main thread, when its poll countdown runs out: stops the search at the
 // hard limits.
-void poll_limits();
+void poll_limits(MainThread& main);
 
 // Weight of the game ply in the share of the remaining time; never 0.
 double ply_weight(int ply);

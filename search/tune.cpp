@@ -34,16 +34,17 @@ long count_of(const std::string& s, char c) {
   return n;
 }
 
+// The list is written once: the names are its own text, in its order.
+#define TUNE(...) Tune::add("(" #__VA_ARGS__ ")", __VA_ARGS__)
+
 // Filled before main, in the order of the list.
-[[maybe_unused]] const int Registered = Tune::add(
-    "(NullSearchDepthFactor, NullSearchValue, NullReductionDepthValue, NullReductionDepthFactor, "
-    "NullReductionDepth, NullReductionPawnValue, ExtensionSearchDepthFactor1, "
-    "ExtensionSearchValue1, ExtensionSearchDepthFactor2, ExtensionSearchValue2, "
-    "FutilityPruningValue, FutilityPruningFactor)",
-    NullSearchDepthFactor, NullSearchValue, NullReductionDepthValue, NullReductionDepthFactor,
-    NullReductionDepth, NullReductionPawnValue, ExtensionSearchDepthFactor1, ExtensionSearchValue1,
-    ExtensionSearchDepthFactor2, ExtensionSearchValue2, FutilityPruningValue,
-    FutilityPruningFactor);
+[[maybe_unused]] const int Registered =
+    TUNE(NullSearchDepthFactor, NullSearchValue, NullReductionDepthValue, NullReductionDepthFactor,
+         NullReductionDepth, NullReductionPawnValue, ExtensionSearchDepthFactor1,
+         ExtensionSearchValue1, ExtensionSearchDepthFactor2, ExtensionSearchValue2,
+         FutilityPruningValue, FutilityPruningFactor);
+
+#undef TUNE
 
 }  // namespace
 

@@ -6,7 +6,6 @@
 #include "board/movegen.h"
 #include "eval/piece_values.h"
 #include "syzygy/tbprobe.h"
-#include "uci/options.h"
 
 namespace {
 
@@ -14,8 +13,6 @@ constexpr int WinRank = 1000;
 // By WDL value -2..2.
 constexpr int WdlRanks[5] = {-1000, -899, 0, 899, 1000};
 constexpr Value WdlScores[5] = {-TablebaseWinValue, -2, 0, 2, TablebaseWinValue};
-
-bool fifty_move_rule() { return option_value("Syzygy50MoveRule") != 0; }
 
 // Plies to the next zeroing move for the side that played m, from the
 // position after it: positive when that side wins, negative when it loses.
@@ -92,10 +89,9 @@ bool rank_each_move(Position& pos, RootMoves& moves, Probe probe, Rank rank) {
 
 }  // namespace
 
-bool tb_rank_root_dtz(Position& pos, RootMoves& moves) {
+bool tb_rank_root_dtz(Position& pos, RootMoves& moves, bool rule) {
   const int c50 = pos.halfmove_clock();
   const bool repetition = pos.has_any_repetition();
-  const bool rule = fifty_move_rule();
 
   auto probe = [](Position& after, ProbeState& state) {
     int dtz = dtz_after_move(after, state);
@@ -111,9 +107,7 @@ bool tb_rank_root_dtz(Position& pos, RootMoves& moves) {
   return rank_each_move(pos, moves, probe, rank);
 }
 
-bool tb_rank_root_wdl(Position& pos, RootMoves& moves) {
-  const bool rule = fifty_move_rule();
-
+bool tb_rank_root_wdl(Position& pos, RootMoves& moves, bool rule) {
   auto probe = [](Position& after, ProbeState& state) { return tb_query_wdl(after, &state); };
   auto rank = [&](RootMoveInfo& rm, int w) { tb_wdl_rank(-w, rule, rm.tb_rank, rm.tb_score); };
   return rank_each_move(pos, moves, probe, rank);

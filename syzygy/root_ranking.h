@@ -4,11 +4,12 @@
 #include "board/position.h"
 #include "search/search_types.h"
 
-// Each sets tb_rank and tb_score of the root moves; false when a probe failed
-// (the moves handled so far keep what was written). Both leave the position
-// as they found it.
-bool tb_rank_root_dtz(Position& pos, RootMoves& moves);
-bool tb_rank_root_wdl(Position& pos, RootMoves& moves);
+// Each sets tb_rank and tb_score of the root moves under the fifty-move rule
+// or without it ("Syzygy50MoveRule"); false when a probe failed (the moves
+// handled so far keep what was written). Both leave the position as they
+// found it.
+bool tb_rank_root_dtz(Position& pos, RootMoves& moves, bool fifty_move_rule);
+bool tb_rank_root_wdl(Position& pos, RootMoves& moves, bool fifty_move_rule);
 
 // The rules behind the rankers, on their own for the cases real tables
 // cannot show. dtz is the distance of the position after the move for the

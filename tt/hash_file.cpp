@@ -6,9 +6,7 @@
 #include <string>
 
 #include "platform/regular_file.h"
-#include "search/thread_pool.h"
 #include "tt/transposition_table.h"
-#include "uci/console.h"
 
 // The file is the memory image of the clusters, written and read without
 // conversion. Its byte order is little-endian by definition; the field
@@ -22,8 +20,8 @@ namespace {
 constexpr uint64_t Mb = uint64_t(1) << 20;
 
 bool report_failure(const char* what, const std::string& reason) {
-  sync_println(std::string("info string Failed to ") + what + " hash file " + TT.file_name + ": " +
-               reason);
+  TT.print_line(std::string("info string Failed to ") + what + " hash file " + TT.file_name + ": " +
+                reason);
   return false;
 }
 
@@ -36,21 +34,18 @@ bool save_to_file() {
   uint64_t bytes = TT.cluster_count * ClusterSize;
   std::string error;
   if (!replace_file(TT.file_name, TT.table, bytes, error)) return report_failure("save", error);
-  sync_println("info string Hash file " + TT.file_name + " written (" + std::to_string(bytes) +
-               " bytes)");
+  TT.print_line("info string Hash file " + TT.file_name + " written (" + std::to_string(bytes) +
+                " bytes)");
   return true;
 }
 
-bool load_from_file() {
-  // Nothing may read the table while it is resized or overwritten.
-  if (Thread* m = main_thread()) m->wait_until_idle();
-
+bool load_from_file(bool large_pages, ClearWorkers workers) {
   InputFile file;
   std::string error;
   if (!open_regular_file(TT.file_name, file, error)) {
     // Nothing to read, yet the size and page mode are re-applied as for any
     // load, so a page mode not yet in force takes effect here too.
-    TT.resize(0);
+    TT.resize(0, large_pages, workers);
     return report_failure("load", error);
   }
 
@@ -62,7 +57,7 @@ bool load_from_file() {
   }
 
   uint64_t mb = length / Mb;
-  TT.resize(mb);
+  TT.resize(mb, large_pages, workers);
   if (!TT.table) {
     close_file(file);
     return report_failure("load", "the table is not allocated");
@@ -77,7 +72,7 @@ bool load_from_file() {
   uint64_t got = read_file(file, TT.table, clusters * ClusterSize, error);
   close_file(file);
   if (!error.empty()) return report_failure("load", error);
-  sync_println("info string Hash file " + TT.file_name + " read (" +
-               std::to_string(got / ClusterSize) + " clusters)");
+  TT.print_line("info string Hash file " + TT.file_name + " read (" +
+                std::to_string(got / ClusterSize) + " clusters)");
   return true;
 }

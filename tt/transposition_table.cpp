@@ -8,10 +8,6 @@
 
 #include "platform/memory.h"
 #include "platform/native_thread.h"
-#include "search/thread_binding.h"
-#include "search/thread_pool.h"
-#include "uci/console.h"
-#include "uci/options.h"
 
 TranspositionTable TT;
 
@@ -19,13 +15,14 @@ namespace {
 
 // Zeroing memory needs no deep stack.
 constexpr size_t ClearThreadStackSize = size_t(1) << 20;
+// One worker per search thread, and there are at most 512 of those.
+constexpr uint64_t MaxClearWorkers = 512;
 
 // Whether the system offers large pages: -1 not asked yet, then 1 or 0. The
 // answer does not change while the engine runs, so it is asked once.
 int large_page_state = -1;
 
-bool large_pages_wanted() {
-  if (option_value("LargePages") == 0) return false;
+bool large_pages_granted() {
   if (large_page_state < 0) large_page_state = large_pages_available() ? 1 : 0;
   return large_page_state == 1;
 }
@@ -37,11 +34,12 @@ struct TableBlock {
 
 // A block of count clusters: large pages when asked for and granted, else
 // ordinary pages. Both come page-aligned and zero-filled from the system.
-TableBlock allocate_block(uint64_t count, uint64_t mb, bool large) {
+TableBlock allocate_block(uint64_t count, uint64_t mb, bool large,
+                          void (*print_line)(const std::string&)) {
   size_t bytes = static_cast<size_t>(count * ClusterSize);
   if (large) {
     if (void* block = allocate_large_pages(bytes)) {
-      sync_println("info string Hash LargePages " + std::to_string(bytes >> 20) + " Mb");
+      print_line("info string Hash LargePages " + std::to_string(bytes >> 20) + " Mb");
       return {block, true};
     }
     std::cerr << "Failed to allocate " << mb
@@ -67,20 +65,23 @@ struct ClearJob {
   HashBucket* begin;
   uint64_t count;
   uint64_t index;
-  bool bind;
+  void (*bind)(uint64_t worker);
   NativeThread thread;
 };
 
 void clear_range(void* arg) {
   ClearJob& job = *static_cast<ClearJob*>(arg);
-  if (job.bind) bind_clear_thread(job.index);
+  if (job.bind) job.bind(job.index);
   std::memset(static_cast<void*>(job.begin), 0, static_cast<size_t>(job.count * ClusterSize));
 }
 
 }  // namespace
 
+void print_table_line(const std::string& text) { std::cout << text << std::endl; }
+
 void TranspositionTable::advance_generation(bool infinite) {
-  generation_byte = infinite ? 8 : static_cast<uint8_t>(generation_byte + 8);
+  generation_byte =
+      infinite ? GenerationStep : static_cast<uint8_t>(generation_byte + GenerationStep);
 }
 
 int TranspositionTable::fill_permille() const {
@@ -88,18 +89,16 @@ int TranspositionTable::fill_permille() const {
   uint64_t clusters = std::min<uint64_t>(333, cluster_count);
   int count = 0;
   for (uint64_t i = 0; i < clusters; ++i)
-    for (const HashEntry& e : table[i].entry) count += (e.age_bound & 0xF8) == generation_byte;
+    for (const HashEntry& e : table[i].entry) count += e.generation() == generation_byte;
   return count * 1000 / 999;
 }
 
-void TranspositionTable::resize(uint64_t mb) {
-  if (Thread* m = main_thread()) m->wait_until_idle();
-
+void TranspositionTable::resize(uint64_t mb, bool large_pages, ClearWorkers workers) {
   if (mb == 0) mb = size_mb;
   if (mb == 0) return;
   mb = std::min(mb, MaxHashMb);
 
-  bool large = large_pages_wanted();
+  bool large = large_pages && large_pages_granted();
   uint64_t count = mb * ClustersPerMb;
   // Same size and same kind of pages: the table and its contents stay.
   if (count == cluster_count && large == in_large_pages && block) {
@@ -110,14 +109,14 @@ void TranspositionTable::resize(uint64_t mb) {
   // The new block is obtained before the old one goes, so a refusal leaves
   // the engine with the table it had. Without one yet, halve until a size
   // can be had rather than end the session.
-  TableBlock fresh = allocate_block(count, mb, large);
+  TableBlock fresh = allocate_block(count, mb, large, print_line);
   if (!fresh.block) {
     std::cerr << "Failed to allocate " << mb << "MB for transposition table." << std::endl;
     if (block) return;
     while (!fresh.block && mb > 1) {
       mb /= 2;
       count = mb * ClustersPerMb;
-      fresh = allocate_block(count, mb, false);
+      fresh = allocate_block(count, mb, false, print_line);
     }
     if (!fresh.block) std::exit(1);
   }
@@ -128,19 +127,18 @@ void TranspositionTable::resize(uint64_t mb) {
   cluster_count = count;
   size_mb = mb;
   table = aligned_table(block);
-  clear();
+  clear(workers);
 }
 
-void TranspositionTable::clear() {
+void TranspositionTable::clear(ClearWorkers workers) {
   if (!table) return;
-  double threads = option_value("Threads");
-  uint64_t n = threads < 1 ? 1 : threads > 512 ? 512 : static_cast<uint64_t>(threads);
+  uint64_t n = std::clamp<uint64_t>(workers.count, 1, MaxClearWorkers);
   uint64_t share = cluster_count / n;
 
   std::vector<ClearJob> jobs(n);
   for (uint64_t i = 0; i < n; ++i) {
     uint64_t count = i == n - 1 ? cluster_count - i * share : share;
-    jobs[i] = ClearJob{table + i * share, count, i, n > 8, NativeThread{}};
+    jobs[i] = ClearJob{table + i * share, count, i, workers.bind, NativeThread{}};
   }
   // A worker the system refuses to start leaves its share to this thread.
   for (ClearJob& job : jobs)

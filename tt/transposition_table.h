@@ -7,8 +7,8 @@
 // other threads are reading); every reader validates what it takes: moves are
 // tested for legality, values and evaluations are hints, and nothing indexes
 // memory with a stored field. Only the table's size, block and pointer are
-// never changed while a search runs: resize, clear and loading wait for the
-// main search thread to be idle first.
+// never changed while a search runs: whoever resizes, clears or loads the
+// table waits for the main search thread to be idle first.
 #pragma once
 
 #include <cstddef>
@@ -18,6 +18,20 @@
 #include "board/types.h"
 
 enum Bound : uint8_t { BoundNone = 0, BoundUpper = 1, BoundLower = 2, BoundExact = 3 };
+
+// The age_bound byte of an entry: the bound in the low two bits, the PV flag
+// above it, and the generation of the last search that wrote or found the
+// entry in the top five bits, so that a generation advances by eight.
+constexpr uint8_t BoundBits = 0x03;
+constexpr uint8_t PvBit = 0x04;
+constexpr uint8_t GenerationBits = 0xF8;
+constexpr uint8_t GenerationStep = 0x08;
+static_assert((BoundBits | PvBit | GenerationBits) == 0xFF && GenerationStep == (PvBit << 1),
+              "the age_bound byte is fully used");
+// The age of an entry in generation steps is (GenerationCycle + generation -
+// age_bound) masked by GenerationBits: the cycle keeps the difference positive
+// and soaks up the bound and PV bits, so they never borrow from the age.
+constexpr int GenerationCycle = 256 + (BoundBits | PvBit);
 
 // Depth of an entry that holds only a static evaluation; never cuts off.
 constexpr Depth DepthEvalOnly = -6;
@@ -37,12 +51,14 @@ struct HashEntry {
   Value value() const { return stored_value; }
   Value eval() const { return stored_eval; }
   Depth depth() const { return stored_depth; }
-  int bound() const { return age_bound & 3; }
-  bool is_pv() const { return (age_bound & 4) != 0; }
+  Bound bound() const { return static_cast<Bound>(age_bound & BoundBits); }
+  bool is_pv() const { return (age_bound & PvBit) != 0; }
+  uint8_t generation() const { return age_bound & GenerationBits; }
 
   // Arguments in the order of the table's contract: key, value, PV flag,
-  // bound, depth, move, static evaluation.
-  void save(Key key, Value value, bool pv, int bound, Depth depth, Move move, Value eval);
+  // bound, depth, move, static evaluation. The bound is a Bound, so a depth
+  // in its place does not compile.
+  void save(Key key, Value value, bool pv, Bound bound, Depth depth, Move move, Value eval);
 };
 
 struct HashBucket {
@@ -63,7 +79,24 @@ static_assert(offsetof(HashBucket, padding) == 30, "three entries, then two byte
 constexpr uint64_t ClusterSize = sizeof(HashBucket);
 constexpr uint64_t ClustersPerMb = (uint64_t(1) << 20) / ClusterSize;
 
+// The workers that zero the table: count of them, each of which first calls
+// bind (when given) with its number, so that on a large machine it touches
+// the memory of its own node.
+struct ClearWorkers {
+  uint64_t count = 1;
+  void (*bind)(uint64_t worker) = nullptr;
+};
+
+// Callers wait for the search to be idle before resize, clear or a load:
+// only the table's size, block and pointer must never change under a search.
+// Writes one whole line to standard output, unlocked.
+void print_table_line(const std::string& text);
+
 struct TranspositionTable {
+  // Prints the table's reports for the user (the large-page and hash-file
+  // lines). The front end points it at its console printer, so that a report
+  // made during a search never breaks into a search thread's line.
+  void (*print_line)(const std::string& text) = print_table_line;
   std::string file_name = "hash.hsh";
   uint64_t size_mb = 0;
   bool in_large_pages = false;
@@ -78,15 +111,16 @@ struct TranspositionTable {
     return &table[(static_cast<uint64_t>(static_cast<uint32_t>(key)) * cluster_count) >> 32];
   }
   void prefetch(Key key) const { __builtin_prefetch(bucket_of(key)); }
-  // Once per search; an infinite search restarts the generations at 8.
+  // Once per search; an infinite search restarts the generations at the
+  // first step.
   void advance_generation(bool infinite);
   int fill_permille() const;
-  // Size in MB; 0 re-applies the stored size (and the page mode). A size the
-  // system cannot give keeps the current table (or, before there is one, the
-  // largest halving that can be had).
-  void resize(uint64_t mb);
-  // Zeroes the table with "Threads" workers.
-  void clear();
+  // Size in MB; 0 re-applies the stored size (and the page mode). Large pages
+  // are used when asked for and the system grants them. A size the system
+  // cannot give keeps the current table (or, before there is one, the largest
+  // halving that can be had). A new table is zeroed by the workers.
+  void resize(uint64_t mb, bool large_pages = false, ClearWorkers workers = {});
+  void clear(ClearWorkers workers = {});
 };
 
 extern TranspositionTable TT;
@@ -99,7 +133,8 @@ inline HashEntry* TranspositionTable::probe(Key key, bool& found) const {
   for (int i = 0; i < 3; ++i) {
     const uint16_t stored = entries[i].key_tag;
     if (stored == 0 || stored == tag) {
-      entries[i].age_bound = static_cast<uint8_t>((entries[i].age_bound & 7) | generation_byte);
+      entries[i].age_bound =
+          static_cast<uint8_t>((entries[i].age_bound & (BoundBits | PvBit)) | generation_byte);
       found = stored != 0;
       return &entries[i];
     }
@@ -108,7 +143,8 @@ inline HashEntry* TranspositionTable::probe(Key key, bool& found) const {
   // All three hold other keys: the victim is the least worth, depth minus
   // eight per generation of age (modulo 32 generations); ties keep the first.
   auto worth = [this](const HashEntry& e) {
-    return int(e.stored_depth) - ((263 + int(generation_byte) - int(e.age_bound)) & 0xF8);
+    return int(e.stored_depth) -
+           ((GenerationCycle + int(generation_byte) - int(e.age_bound)) & GenerationBits);
   };
   HashEntry* victim = &entries[0];
   for (int i = 1; i < 3; ++i)
@@ -117,7 +153,7 @@ inline HashEntry* TranspositionTable::probe(Key key, bool& found) const {
   return victim;
 }
 
-inline void HashEntry::save(Key key, Value value, bool pv, int bound, Depth depth, Move move,
+inline void HashEntry::save(Key key, Value value, bool pv, Bound bound, Depth depth, Move move,
                             Value eval) {
   const uint16_t tag = static_cast<uint16_t>(key >> 48);
 
@@ -136,7 +172,7 @@ inline void HashEntry::save(Key key, Value value, bool pv, int bound, Depth dept
   // Depths past the byte's range (tablebase results, iterations near the ply
   // limit) are kept as the deepest storable one rather than wrapping negative.
   stored_depth = static_cast<int8_t>(depth < 127 ? depth : 127);
-  age_bound = static_cast<uint8_t>((int(pv) << 2) | TT.generation_byte | bound);
+  age_bound = static_cast<uint8_t>((pv ? PvBit : 0) | TT.generation_byte | bound);
 }
 
 // Mate scores are stored relative to the node, so they stay true wherever the

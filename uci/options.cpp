@@ -12,7 +12,7 @@
 #include "book/book.h"
 #include "eval/piece_values.h"
 #include "platform/system_info.h"
-#include "search/search_types.h"
+#include "search/search_settings.h"
 #include "search/thread_pool.h"
 #include "syzygy/tbprobe.h"
 #include "tt/hash_file.h"
@@ -66,11 +66,26 @@ float spin_of(const EngineOption& o) {
   return parse_float(o.current_text, v) ? v : 0.0f;
 }
 
-// Change handlers.
+// Change handlers: the one place where options reach the subsystems, which
+// take the values they need as arguments.
+bool large_pages_option() { return option_value(OptionName::LargePages) != 0; }
+
+// Every resize and load waits for the search first: the table's block must
+// not change under it. The table goes after the threads' tables, so a new
+// thread count sizes it anew.
+void resize_table(uint64_t mb) {
+  wait_for_search_finished();
+  TT.resize(mb, large_pages_option(), table_clear_workers());
+}
+
 void on_debug_log_file(const EngineOption& o) { start_logger(o.current_text); }
 void on_hash_file(const EngineOption& o) { TT.file_name = o.current_text; }
+// A save during a search copies the table as it stands: no wait.
 void on_save_hash(const EngineOption&) { save_to_file(); }
-void on_load_hash(const EngineOption&) { load_from_file(); }
+void on_load_hash(const EngineOption&) {
+  wait_for_search_finished();
+  load_from_file(large_pages_option(), table_clear_workers());
+}
 // Book 1's and book 2's options; a book depth limit is the spin value truncated.
 template <int Book>
 void on_book_file(const EngineOption& o) {
@@ -87,26 +102,27 @@ void on_book_depth(const EngineOption& o) {
 void on_piece_value(const EngineOption&) { on_piece_value_change(); }
 void on_threads(const EngineOption& o) {
   set_thread_count(static_cast<uint64_t>(spin_of(o)));
+  resize_table(static_cast<uint64_t>(option_value(OptionName::Hash)));
 }
-void on_hash(const EngineOption& o) { TT.resize(static_cast<uint64_t>(spin_of(o))); }
+void on_hash(const EngineOption& o) { resize_table(static_cast<uint64_t>(spin_of(o))); }
 void on_clear_hash(const EngineOption&) { reset_search_state(); }
-void on_large_pages(const EngineOption&) { TT.resize(0); }
+void on_large_pages(const EngineOption&) { resize_table(0); }
 void on_syzygy_path(const EngineOption& o) { tb_init(o.current_text); }
 // The move loop reads this flag instead of looking the option up per node.
 void on_deep_analysis(const EngineOption& o) { DeepAnalysisLive = equals_text(o, "true"); }
 
 void register_piece_values() {
   // clang-format off
-  register_option("PawnValueMg",   spin_option(128,  121,  232,  on_piece_value));
-  register_option("PawnValueEg",   spin_option(213,  183,  298,  on_piece_value));
-  register_option("KnightValueMg", spin_option(782,  750,  857,  on_piece_value));
-  register_option("KnightValueEg", spin_option(865,  825,  946,  on_piece_value));
-  register_option("BishopValueMg", spin_option(830,  805,  876,  on_piece_value));
-  register_option("BishopValueEg", spin_option(918,  850,  957,  on_piece_value));
-  register_option("RookValueMg",   spin_option(1289, 1250, 1320, on_piece_value));
-  register_option("RookValueEg",   spin_option(1378, 1281, 1431, on_piece_value));
-  register_option("QueenValueMg",  spin_option(2529, 2492, 2621, on_piece_value));
-  register_option("QueenValueEg",  spin_option(2687, 2558, 2758, on_piece_value));
+  register_option(OptionName::PawnValueMg,   spin_option(128,  121,  232,  on_piece_value));
+  register_option(OptionName::PawnValueEg,   spin_option(213,  183,  298,  on_piece_value));
+  register_option(OptionName::KnightValueMg, spin_option(782,  750,  857,  on_piece_value));
+  register_option(OptionName::KnightValueEg, spin_option(865,  825,  946,  on_piece_value));
+  register_option(OptionName::BishopValueMg, spin_option(830,  805,  876,  on_piece_value));
+  register_option(OptionName::BishopValueEg, spin_option(918,  850,  957,  on_piece_value));
+  register_option(OptionName::RookValueMg,   spin_option(1289, 1250, 1320, on_piece_value));
+  register_option(OptionName::RookValueEg,   spin_option(1378, 1281, 1431, on_piece_value));
+  register_option(OptionName::QueenValueMg,  spin_option(2529, 2492, 2621, on_piece_value));
+  register_option(OptionName::QueenValueEg,  spin_option(2687, 2558, 2758, on_piece_value));
   // clang-format on
   on_piece_value_change();
 }
@@ -228,6 +244,12 @@ bool assign_value(EngineOption& option, const std::string& text) {
   return true;
 }
 
+void apply_option(const std::string& name) {
+  OptionRegistry& registry = option_registry();
+  auto it = registry.find(name);
+  if (it != registry.end() && it->second.handler) it->second.handler(it->second);
+}
+
 bool set_option(const std::string& name, const std::string& text) {
   OptionRegistry& registry = option_registry();
   auto it = registry.find(name);
@@ -263,48 +285,48 @@ void init_options() {
   insertion_counter = 0;
   const bool lean = LeanBuild;
 
-  register_option("Debug Log File", string_option("", on_debug_log_file));
-  register_option("Optimism", spin_option(25, -100, 100));
-  if (!lean) register_option("Analysis ICC", check_option(false));
-  if (!lean) register_option("Null Move Heuristic", check_option(true));
-  if (!lean) register_option("Deep Analysis ICC", check_option(false, on_deep_analysis));
+  register_option(OptionName::DebugLogFile, string_option("", on_debug_log_file));
+  register_option(OptionName::Optimism, spin_option(25, -100, 100));
+  if (!lean) register_option(OptionName::AnalysisIcc, check_option(false));
+  if (!lean) register_option(OptionName::NullMoveHeuristic, check_option(true));
+  if (!lean) register_option(OptionName::DeepAnalysisIcc, check_option(false, on_deep_analysis));
   DeepAnalysisLive = false;
-  register_option("Vielfalt", spin_option(0, 0, 30));
-  register_option("Analysis_Opt",
+  register_option(OptionName::Vielfalt, spin_option(0, 0, 30));
+  register_option(OptionName::AnalysisOpt,
                   combo_option("Both var Off var White var Black var Both", "Both"));
-  register_option("Clear Search", check_option(false));
-  register_option("NeverClearHash", check_option(false));
-  register_option("HashFile", string_option("hash.hsh", on_hash_file));
-  register_option("SaveHashtoFile", button_option(on_save_hash));
-  register_option("LoadHashfromFile", button_option(on_load_hash));
-  register_option("Book1File", string_option("book1.bin", on_book_file<1>));
-  register_option("Book1", check_option(false));
-  register_option("Best Book1 Line", check_option(false, on_best_book_line<1>));
-  register_option("Book1Depth", spin_option(100, 1, 1000, on_book_depth<1>));
-  register_option("Book2File", string_option("book2.bin", on_book_file<2>));
-  register_option("Book2", check_option(false));
-  register_option("Best Book2 Line", check_option(false, on_best_book_line<2>));
-  register_option("Book2Depth", spin_option(100, 1, 1000, on_book_depth<2>));
+  register_option(OptionName::ClearSearch, check_option(false));
+  register_option(OptionName::NeverClearHash, check_option(false));
+  register_option(OptionName::HashFile, string_option("hash.hsh", on_hash_file));
+  register_option(OptionName::SaveHashToFile, button_option(on_save_hash));
+  register_option(OptionName::LoadHashFromFile, button_option(on_load_hash));
+  register_option(OptionName::Book1File, string_option("book1.bin", on_book_file<1>));
+  register_option(OptionName::Book1, check_option(false));
+  register_option(OptionName::BestBook1Line, check_option(false, on_best_book_line<1>));
+  register_option(OptionName::Book1Depth, spin_option(100, 1, 1000, on_book_depth<1>));
+  register_option(OptionName::Book2File, string_option("book2.bin", on_book_file<2>));
+  register_option(OptionName::Book2, check_option(false));
+  register_option(OptionName::BestBook2Line, check_option(false, on_best_book_line<2>));
+  register_option(OptionName::Book2Depth, spin_option(100, 1, 1000, on_book_depth<2>));
   register_piece_values();
-  register_option("Threads", spin_option(hardware_thread_count(), 1, 512, on_threads));
-  register_option("Hash", spin_option(16, 1, MaxHashMb, on_hash));
-  register_option("Clear_Hash", button_option(on_clear_hash));
-  register_option("Ponder", check_option(false));
-  register_option("LargePages", check_option(true, on_large_pages));
-  if (lean) register_option("Null Move Heuristic", check_option(true));
-  register_option("Multi ProbCut", check_option(true));
-  register_option("Use LMR", check_option(true));
-  register_option("Threshold LMR", spin_option(10, 0, 20));
-  register_option("MultiPV", spin_option(1, 1, 500));
-  register_option("Skill Level", spin_option(20, 0, 20));
-  register_option("Move Overhead", spin_option(400, 0, 5000));
-  register_option("Minimum Thinking Time", spin_option(20, 0, 5000));
-  register_option("Slow Mover", spin_option(84, 10, 1000));
-  register_option("nodestime", spin_option(0, 0, 10000));
-  register_option("UCI_Chess960", check_option(false));
-  register_option("UCI_AnalysisMode", check_option(false));
-  register_option("SyzygyPath", string_option("<empty>", on_syzygy_path));
-  register_option("SyzygyProbeDepth", spin_option(1, 1, 100));
-  register_option("Syzygy50MoveRule", check_option(true));
-  register_option("SyzygyProbeLimit", spin_option(7, 0, 7));
+  register_option(OptionName::Threads, spin_option(hardware_thread_count(), 1, 512, on_threads));
+  register_option(OptionName::Hash, spin_option(16, 1, MaxHashMb, on_hash));
+  register_option(OptionName::ClearHash, button_option(on_clear_hash));
+  register_option(OptionName::Ponder, check_option(false));
+  register_option(OptionName::LargePages, check_option(true, on_large_pages));
+  if (lean) register_option(OptionName::NullMoveHeuristic, check_option(true));
+  register_option(OptionName::MultiProbCut, check_option(true));
+  register_option(OptionName::UseLmr, check_option(true));
+  register_option(OptionName::ThresholdLmr, spin_option(10, 0, 20));
+  register_option(OptionName::MultiPv, spin_option(1, 1, 500));
+  register_option(OptionName::SkillLevel, spin_option(20, 0, 20));
+  register_option(OptionName::MoveOverhead, spin_option(400, 0, 5000));
+  register_option(OptionName::MinimumThinkingTime, spin_option(20, 0, 5000));
+  register_option(OptionName::SlowMover, spin_option(84, 10, 1000));
+  register_option(OptionName::NodesTime, spin_option(0, 0, 10000));
+  register_option(OptionName::UciChess960, check_option(false));
+  register_option(OptionName::UciAnalysisMode, check_option(false));
+  register_option(OptionName::SyzygyPath, string_option("<empty>", on_syzygy_path));
+  register_option(OptionName::SyzygyProbeDepth, spin_option(1, 1, 100));
+  register_option(OptionName::Syzygy50MoveRule, check_option(true));
+  register_option(OptionName::SyzygyProbeLimit, spin_option(7, 0, 7));
 }

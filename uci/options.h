@@ -1,11 +1,15 @@
 // Process-wide registry of the UCI options: filled at start-up, printed by
-// "uci", assigned by "setoption" and read by name everywhere else.
+// "uci", assigned by "setoption" and read by name (through the constants of
+// option_names.h) where a subsystem's settings are gathered; the change
+// handlers hand the values on.
 #pragma once
 
 #include <cstdint>
 #include <iosfwd>
 #include <map>
 #include <string>
+
+#include "uci/option_names.h"
 
 struct EngineOption;
 using OptionHandler = void (*)(const EngineOption&);
@@ -57,6 +61,10 @@ bool equals_text(const EngineOption& option, const std::string& text);
 // Validates the text by the option's kind; on acceptance stores it and runs
 // the change handler. Returns whether the value was accepted.
 bool assign_value(EngineOption& option, const std::string& text);
+
+// Runs the change handler of a registered option with its current value, as
+// start-up does for "Threads".
+void apply_option(const std::string& name);
 
 // "setoption" by name: false when the name is neither registered nor one of
 // the names read earlier while missing.

@@ -11,6 +11,8 @@
 #include "search/search_tables.h"
 #include "search/thread_pool.h"
 #include "search/tune.h"
+#include "tt/transposition_table.h"
+#include "uci/console.h"
 #include "uci/debug_log.h"
 #include "uci/identity.h"
 #include "uci/options.h"
@@ -32,12 +34,15 @@ void init_tables() {
 }
 
 void initialise_engine() {
+  // The table reports under the console lock like every other line.
+  TT.print_line = sync_println;
   init_options();  // also sets the piece values
   Tune::register_entries();
   init_tables();
-  set_thread_count(static_cast<uint64_t>(option_value("Threads")));
-  open_book(1, option_text("Book1File"));
-  open_book(2, option_text("Book2File"));
+  // The handler makes the threads, then sizes the table from "Hash".
+  apply_option(OptionName::Threads);
+  open_book(1, option_text(OptionName::Book1File));
+  open_book(2, option_text(OptionName::Book2File));
   reset_search_state();
 }
 

@@ -91,7 +91,7 @@ void handle_position(Position& pos, std::istringstream& words, StateListPtr& sta
 
   // Set up on fresh records so that a refused FEN leaves the previous
   // position and the records it points into untouched.
-  bool chess960 = option_value("UCI_Chess960") != 0;
+  bool chess960 = option_value(OptionName::UciChess960) != 0;
   StateListPtr fresh = std::make_unique<StateList>(1);
   Position next;
   if (!next.set_from_fen(fen, chess960, &fresh->back(), pos.owner_thread())) {
@@ -166,7 +166,7 @@ bool execute_command(CommandLoop& loop, const std::string& line) {
   else if (token == "q") stop_search();
   else if (token == "position" || token == "p") {
     handle_position(loop.position, words, loop.states);
-    if (option_value("Clear Search") != 0) reset_search_state();
+    if (option_value(OptionName::ClearSearch) != 0) reset_search_state();
   }
   else if (token == "ucinewgame") reset_search_state();
   else if (token == "isready") sync_println("readyok");

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <ctime>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -111,59 +111,44 @@ TEST(PolyglotBook, RandomChoiceFollowsTheWeights) {
   EXPECT_EQ(seen[engine_move(start, "e2e4")] + seen[engine_move(start, "d2d4")], probes);
 }
 
-TEST(PolyglotBook, RandomChoiceIsTheBooksOwnGenerator) {
+// The choice seen from outside: over many probes every move comes up in
+// proportion to its weight (equal weights equally often, a zero weight
+// never), and best-line probes in between give the first of the heaviest
+// without disturbing the proportions.
+TEST(PolyglotBook, RandomChoiceSharesOutTheWeights) {
   init_test_tables();
   Game start;
-  const uint16_t weights[] = {1, 3, 0, 5, 7};
-  const char* moves[] = {"a2a3", "b2b3", "c2c3", "d2d3", "e2e3"};
-  std::vector<FixtureEntry> entries;
-  for (int i = 0; i < 5; ++i) entries.push_back({StartKey, polyglot_move(moves[i]), weights[i]});
-
-  // The seed is the calendar second of the load, stirred ten times; each
-  // pick is one more step, scrambled by the multiplier, modulo the weight sum.
-  auto picks_from = [&](uint64_t seed) {
-    auto step = [](uint64_t& s) {
-      s ^= s >> 12;
-      s ^= s << 25;
-      s ^= s >> 27;
-    };
-    for (int i = 0; i < 10; ++i) step(seed);
-    std::vector<Move> out;
-    for (int n = 0; n < 40; ++n) {
-      step(seed);
-      uint64_t r = seed * 0x2545F4914F6CDD1Dull % 16, t = 0;
-      int i = 0;
-      while (!(t <= r && r < t + weights[i])) t += weights[i++];
-      out.push_back(engine_move(start, moves[i]));
-    }
-    return out;
+  struct Case {
+    const char* move;
+    uint16_t weight;
   };
-  uint64_t before = static_cast<uint64_t>(std::time(nullptr));
+  const Case cases[] = {{"a2a3", 1}, {"b2b3", 3}, {"c2c3", 0},
+                        {"d2d3", 5}, {"e2e3", 5}, {"f2f3", 2}};
+  const double total = 16;
+  std::vector<FixtureEntry> entries;
+  for (const Case& c : cases) entries.push_back({StartKey, polyglot_move(c.move), c.weight});
   PolyglotBook book;
   load_entries(book, entries);
-  uint64_t after = static_cast<uint64_t>(std::time(nullptr));
-  std::vector<Move> seen;
-  for (int n = 0; n < 40; ++n) seen.push_back(book.probe(start.pos));
-  bool matched = false;
-  for (uint64_t seed = before; seed <= after; ++seed) matched = matched || seen == picks_from(seed);
-  EXPECT_TRUE(matched);
 
-  // The best-line choice advances the generator too.
-  PolyglotBook stepping;
-  before = static_cast<uint64_t>(std::time(nullptr));
-  load_entries(stepping, entries);
-  after = static_cast<uint64_t>(std::time(nullptr));
-  stepping.set_best_line(true);
-  for (int n = 0; n < 5; ++n) EXPECT_EQ(stepping.probe(start.pos), engine_move(start, "e2e3"));
-  stepping.set_best_line(false);
-  seen.clear();
-  for (int n = 0; n < 35; ++n) seen.push_back(stepping.probe(start.pos));
-  matched = false;
-  for (uint64_t seed = before; seed <= after; ++seed) {
-    std::vector<Move> expected = picks_from(seed);
-    matched = matched || seen == std::vector<Move>(expected.begin() + 5, expected.end());
+  const int probes = 16000;
+  std::map<Move, int> seen;
+  for (int i = 0; i < probes / 2; ++i) ++seen[book.probe(start.pos)];
+  book.set_best_line(true);
+  for (int i = 0; i < 50; ++i) EXPECT_EQ(book.probe(start.pos), engine_move(start, "d2d3"));
+  book.set_best_line(false);
+  for (int i = 0; i < probes / 2; ++i) ++seen[book.probe(start.pos)];
+
+  int counted = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.move);
+    double p = c.weight / total;
+    int count = seen[engine_move(start, c.move)];
+    counted += count;
+    // Six standard deviations either side of the expected count.
+    EXPECT_NEAR(count, probes * p, 6 * std::sqrt(probes * p * (1 - p)));
+    if (c.weight == 0) EXPECT_EQ(count, 0);
   }
-  EXPECT_TRUE(matched);
+  EXPECT_EQ(counted, probes);
 }
 
 TEST(PolyglotBook, LongRunsOfOneKeyAreFoundFromTheirFirstEntry) {

@@ -1,4 +1,5 @@
 #include "eval_test_setup.h"
+#include "uci/options.h"
 
 namespace {
 
@@ -41,13 +42,20 @@ TEST_F(EvalTest, PieceValueTableMirrorsColoursAndLeavesKingsAtZero) {
     EXPECT_EQ(PieceValueTable[MiddleGame][pc] | PieceValueTable[EndGame][pc], 0);
 }
 
+// A value set through its option reaches both colours' entries of the value
+// table and nothing else, while the piece-square sums keep the material they
+// were built with.
 TEST_F(EvalTest, ChangedValueReachesTheTableButNotThePieceSquareSums) {
-  KnightValueMg = 800;
-  // The handler's table rewrite without the option registry.
-  PieceValueTable[MiddleGame][WhiteKnight] = PieceValueTable[MiddleGame][BlackKnight] =
-      KnightValueMg;
+  init_options();
+  ASSERT_TRUE(set_option(OptionName::KnightValueMg, "800"));
+  EXPECT_EQ(KnightValueMg, 800);
+  EXPECT_EQ(PieceValueTable[MiddleGame][WhiteKnight], 800);
+  EXPECT_EQ(PieceValueTable[MiddleGame][BlackKnight], 800);
+  EXPECT_EQ(PieceValueTable[EndGame][BlackKnight], 865);
+  EXPECT_EQ(PieceValueTable[MiddleGame][WhiteBishop], 830);
   EXPECT_EQ(score_mg(PieceSquareTable[WhiteKnight][SqA1]), 613);
-  set_default_piece_values();
+  // A fresh registry sets the defaults again through the same handler.
+  init_options();
   EXPECT_EQ(KnightValueMg, 782);
   EXPECT_EQ(PieceValueTable[MiddleGame][BlackKnight], 782);
 }

@@ -34,9 +34,10 @@ void start_engine() {
   (void)done;
 }
 
-// One node searched directly, off the root, by a thread of its own.
+// One node searched directly, off the root, by a cache-only thread of its
+// own; index 0 as the command loop's, which must not pass for the main thread.
 struct NodeHarness {
-  std::unique_ptr<Thread> thread = std::make_unique<Thread>(1, CacheOwnerOnly{});
+  std::unique_ptr<Thread> thread = std::make_unique<Thread>(0, CacheOwnerOnly{});
   std::deque<PositionState> states{1};
   Position pos;
   SearchStackEntry stack[StackSize] = {};
@@ -111,7 +112,7 @@ TEST(AlphaBeta, CheckmateIsMatedInPly) {
 TEST(AlphaBeta, StalemateIsZeroWithTheBoundOfTheWindow) {
   struct Case {
     Value alpha, beta;
-    int bound;
+    Bound bound;
   } cases[] = {{-1, 0, BoundLower}, {0, 1, BoundUpper}};
   for (const Case& c : cases) {
     NodeHarness node("7k/5Q2/6K1/8/8/8/8/8 b - - 0 1");

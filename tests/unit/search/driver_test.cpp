@@ -132,7 +132,16 @@ TEST(TimeShare, WeightsNeverVanish) {
 }
 
 TEST(IterationRule, StopsOnOneMoveOrWhenTheTimeIsUsed) {
-  IterationClock clock{InfiniteValue - 1, 0, 12, 10, 1.0, 0.0, 20, 100, 1000};
+  const IterationClock unsettled{.previous_score = InfiniteValue - 1,
+                                 .best_value = 0,
+                                 .completed_depth = 12,
+                                 .last_best_move_depth = 10,
+                                 .previous_time_reduction = 1.0,
+                                 .best_move_changes = 0.0,
+                                 .root_move_count = 20,
+                                 .elapsed = 100,
+                                 .planned_time = 1000};
+  IterationClock clock = unsettled;
   double reduction = 0;
   EXPECT_FALSE(iteration_time_is_up(clock, reduction));
   EXPECT_EQ(reduction, 1.0);
@@ -141,14 +150,25 @@ TEST(IterationRule, StopsOnOneMoveOrWhenTheTimeIsUsed) {
 
   // A steady score (falling eval 306/581) and a best move settled for more
   // than ten iterations shrink the budget below the planned time.
-  clock = {50, 50, 25, 14, 1.0, 0.0, 20, 300, 1000};
+  const IterationClock steady{.previous_score = 50,
+                              .best_value = 50,
+                              .completed_depth = 25,
+                              .last_best_move_depth = 14,
+                              .previous_time_reduction = 1.0,
+                              .best_move_changes = 0.0,
+                              .root_move_count = 20,
+                              .elapsed = 300,
+                              .planned_time = 1000};
+  clock = steady;
   EXPECT_TRUE(iteration_time_is_up(clock, reduction));
   EXPECT_EQ(reduction, 1.95);
   clock.last_best_move_depth = 15;
   EXPECT_FALSE(iteration_time_is_up(clock, reduction));
   EXPECT_EQ(reduction, 1.0);
   // Changes of the best move stretch it.
-  clock = {50, 50, 25, 14, 1.0, 2.0, 20, 700, 1000};
+  clock = steady;
+  clock.best_move_changes = 2.0;
+  clock.elapsed = 700;
   EXPECT_FALSE(iteration_time_is_up(clock, reduction));
 }
 

@@ -17,6 +17,11 @@ TEST(ThreadPool, ResizingKeepsTheMainThread) {
   ASSERT_EQ(Threads.threads.size(), 3u);
   EXPECT_NE(dynamic_cast<MainThread*>(main), nullptr);
   EXPECT_EQ(dynamic_cast<MainThread*>(Threads.threads[1].get()), nullptr);
+  // Only the main thread passes for it, never a helper or a cache-only
+  // thread of the same index.
+  EXPECT_EQ(main->as_main(), dynamic_cast<MainThread*>(main));
+  EXPECT_EQ(Threads.threads[1]->as_main(), nullptr);
+  EXPECT_EQ(std::make_unique<Thread>(0, CacheOwnerOnly{})->as_main(), nullptr);
   for (size_t i = 0; i < 3; ++i) EXPECT_EQ(Threads.threads[i]->index, i);
 
   set_thread_count(1);

@@ -47,11 +47,9 @@ class RootRanking : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     init_test_tables();
-    init_options();  // "Syzygy50MoveRule" at its default, on
+    init_options();
   }
-  void SetUp() override { set_option("Syzygy50MoveRule", "true"); }
   void TearDown() override {
-    set_option("Syzygy50MoveRule", "true");
     testing::internal::CaptureStdout();
     tb_init("<empty>");
     testing::internal::GetCapturedStdout();
@@ -143,12 +141,11 @@ TEST_F(RootRanking, DtzRankerOnRealTables) {
   } cases[] = {{0, true, 1000, Win}, {90, true, 889, 94}, {90, false, 889, Win}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "c50 " << c.c50 << " rule " << c.rule);
-    set_option("Syzygy50MoveRule", c.rule ? "true" : "false");
     PlayedPosition p(rook_fen(c.c50));
     const std::string before = p.pos.fen();
     const Key key = p.pos.key();
     RootMoves moves = root_moves_of(p.pos);
-    ASSERT_TRUE(tb_rank_root_dtz(p.pos, moves));
+    ASSERT_TRUE(tb_rank_root_dtz(p.pos, moves, c.rule));
     EXPECT_EQ(p.pos.fen(), before);
     EXPECT_EQ(p.pos.key(), key);
     const RootMoveInfo& rm = move_info(moves, p.pos, "d8d5");
@@ -166,7 +163,7 @@ TEST_F(RootRanking, RepetitionInTheHistoryCostsTheSureRank) {
   PlayedPosition p(rook_fen(0), {"f3e3", "a6a7", "e3f3", "a7a6"});
   ASSERT_TRUE(p.pos.has_any_repetition());
   RootMoves moves = root_moves_of(p.pos);
-  ASSERT_TRUE(tb_rank_root_dtz(p.pos, moves));
+  ASSERT_TRUE(tb_rank_root_dtz(p.pos, moves, true));
   EXPECT_EQ(move_info(moves, p.pos, "d8d5").tb_rank, 1000 - (21 + 4));
   EXPECT_EQ(move_info(moves, p.pos, "d8d5").tb_score, Win);
 }
@@ -177,7 +174,7 @@ TEST_F(RootRanking, CaptureIntoALostPositionIsASureWin) {
   // Queen takes the knight: king and queen against a bare king.
   PlayedPosition p("4k3/8/8/8/8/8/1n6/Q3K3 w - - 60 1");
   RootMoves moves = root_moves_of(p.pos);
-  ASSERT_TRUE(tb_rank_root_dtz(p.pos, moves));
+  ASSERT_TRUE(tb_rank_root_dtz(p.pos, moves, true));
   EXPECT_EQ(move_info(moves, p.pos, "a1b2").tb_rank, 1000);
   EXPECT_EQ(move_info(moves, p.pos, "a1b2").tb_score, Win);
 }
@@ -189,7 +186,7 @@ TEST_F(RootRanking, MatingMoveCountsAsOnePly) {
   // the sure rank (1 + 98 <= 99).
   PlayedPosition p("7k/8/6K1/8/8/8/8/5Q2 w - - 98 1");
   RootMoves moves = root_moves_of(p.pos);
-  ASSERT_TRUE(tb_rank_root_dtz(p.pos, moves));
+  ASSERT_TRUE(tb_rank_root_dtz(p.pos, moves, true));
   EXPECT_EQ(move_info(moves, p.pos, "f1f8").tb_rank, 1000);
 }
 
@@ -201,11 +198,11 @@ TEST_F(RootRanking, MissingDtzFileFallsBackToWdl) {
   PlayedPosition p("3R4/8/2k5/8/8/5K2/8/8 w - - 0 1");
   const std::string before = p.pos.fen();
   RootMoves moves = root_moves_of(p.pos);
-  EXPECT_FALSE(tb_rank_root_dtz(p.pos, moves));
+  EXPECT_FALSE(tb_rank_root_dtz(p.pos, moves, true));
   EXPECT_EQ(p.pos.fen(), before);
 
   for (RootMoveInfo& rm : moves) rm.tb_rank = rm.tb_score = 0;
-  ASSERT_TRUE(tb_rank_root_wdl(p.pos, moves));
+  ASSERT_TRUE(tb_rank_root_wdl(p.pos, moves, true));
   EXPECT_EQ(p.pos.fen(), before);
   int wins = 0;
   for (const RootMoveInfo& rm : moves) {

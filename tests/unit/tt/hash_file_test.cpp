@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "tt/transposition_table.h"
-#include "uci/options.h"
 
 namespace {
 
@@ -23,8 +22,6 @@ constexpr uint64_t Mb = uint64_t(1) << 20;
 class HashFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    register_option("Threads", spin_option(2, 1, 512));
-    register_option("LargePages", check_option(false));
     std::random_device seed;
     dir = fs::temp_directory_path() / ("tolmarin_hash_" + std::to_string(seed()));
     fs::create_directories(dir);
@@ -159,9 +156,8 @@ TEST_F(HashFileTest, RefusedFilesLeaveTheTableAlone) {
 // changed since the last resize reallocates (and so clears) the table.
 TEST_F(HashFileTest, MissingFileStillAppliesThePageMode) {
   fill_table(0x11);
-  register_option("LargePages", check_option(true));  // no handler: not yet applied
   TT.file_name = (dir / "missing.hsh").string();
-  EXPECT_FALSE(load_from_file());
+  EXPECT_FALSE(load_from_file(true));
   EXPECT_EQ(TT.size_mb, 1u);
   char expected = TT.in_large_pages ? 0 : 0x11;
   size_t other = 0;
@@ -169,7 +165,7 @@ TEST_F(HashFileTest, MissingFileStillAppliesThePageMode) {
   EXPECT_EQ(other, 0u);
   // The mode is in force: re-applying it keeps the block.
   void* block = TT.block;
-  TT.resize(0);
+  TT.resize(0, true);
   EXPECT_EQ(TT.block, block);
 }
 

@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
-
-#include "uci/options.h"
+#include <type_traits>
 
 namespace {
 
@@ -22,21 +22,22 @@ Key key_in_cluster(uint64_t i, uint64_t count, uint16_t tag) {
 class TranspositionTableTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    register_option("Threads", spin_option(1, 1, 512));
-    register_option("LargePages", check_option(false));
     TT.resize(1);
     TT.clear();
     TT.generation_byte = 0;
   }
 
   // Probes and saves the way the search does: into the entry probe chose.
-  static HashEntry* store(Key key, Depth depth, int bound = BoundLower, Move move = 100) {
+  static HashEntry* store(Key key, Depth depth, Bound bound = BoundLower, Move move = 100) {
     bool found;
     HashEntry* e = TT.probe(key, found);
     e->save(key, 50, false, bound, depth, move, 7);
     return e;
   }
 };
+
+// A depth passed where the bound goes must not compile.
+static_assert(!std::is_convertible_v<Depth, Bound>, "a depth does not pass for a bound");
 
 TEST_F(TranspositionTableTest, SavedEntryIsFoundWithItsFields) {
   Key key = key_in_cluster0(0x1234);
@@ -100,7 +101,7 @@ TEST_F(TranspositionTableTest, MovelessSaveKeepsTheMoveOfTheSameKey) {
 TEST_F(TranspositionTableTest, ShallowerNonExactSaveChangesOnlyTheMove) {
   struct Case {
     Depth depth;
-    int bound;
+    Bound bound;
     bool overwrites;
   };
   // Stored at depth 10: four plies shallower is kept unless exact.
@@ -115,7 +116,7 @@ TEST_F(TranspositionTableTest, ShallowerNonExactSaveChangesOnlyTheMove) {
     EXPECT_EQ(e->move(), 222);
     EXPECT_EQ(e->depth(), c.overwrites ? c.depth : 10);
     EXPECT_EQ(e->value(), c.overwrites ? -20 : 50);
-    EXPECT_EQ(e->bound(), c.overwrites ? c.bound : int(BoundLower));
+    EXPECT_EQ(e->bound(), c.overwrites ? c.bound : BoundLower);
   }
 }
 
@@ -125,7 +126,7 @@ TEST_F(TranspositionTableTest, ProbeRefreshesTheGenerationOfAFoundEntryOnly) {
   TT.advance_generation(false);
   bool found;
   TT.probe(key, found);
-  EXPECT_EQ(e->age_bound, 8 | BoundExact);
+  EXPECT_EQ(e->age_bound, GenerationStep | BoundExact);
 
   // A victim is handed out as it was.
   store(key_in_cluster0(6), 4);
@@ -133,7 +134,7 @@ TEST_F(TranspositionTableTest, ProbeRefreshesTheGenerationOfAFoundEntryOnly) {
   TT.advance_generation(false);
   HashEntry* victim = TT.probe(key_in_cluster0(77), found);
   EXPECT_FALSE(found);
-  EXPECT_EQ(victim->age_bound & 0xF8, 8);
+  EXPECT_EQ(victim->generation(), GenerationStep);
 }
 
 TEST_F(TranspositionTableTest, VictimIsTheLeastWorth) {
@@ -209,12 +210,16 @@ TEST_F(TranspositionTableTest, FillPermilleCountsTheCurrentGeneration) {
   EXPECT_EQ(TT.fill_permille(), 0);
 }
 
-TEST_F(TranspositionTableTest, ClearZeroesEveryClusterWithAnyThreadCount) {
-  for (int threads : {1, 3, 9}) {
-    SCOPED_TRACE(threads);
-    register_option("Threads", spin_option(threads, 1, 512));
+// Every worker zeroes its share (the last one the rest), after its binding.
+std::atomic<int> BoundWorkers{0};
+
+TEST_F(TranspositionTableTest, ClearZeroesEveryClusterWithAnyWorkerCount) {
+  for (uint64_t workers : {0, 1, 3, 9}) {
+    SCOPED_TRACE(workers);
     std::memset(static_cast<void*>(TT.table), 0xA5, TT.cluster_count * sizeof(HashBucket));
-    TT.clear();
+    BoundWorkers = 0;
+    TT.clear(ClearWorkers{workers, [](uint64_t) { ++BoundWorkers; }});
+    EXPECT_EQ(BoundWorkers, std::max<int>(int(workers), 1));
     const unsigned char* bytes = reinterpret_cast<const unsigned char*>(TT.table);
     size_t nonzero = 0;
     for (size_t i = 0; i < TT.cluster_count * sizeof(HashBucket); ++i) nonzero += bytes[i] != 0;

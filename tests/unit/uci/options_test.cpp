@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "eval/piece_values.h"
+#include "search/thread_pool.h"
+#include "tt/transposition_table.h"
 
 namespace {
 
@@ -146,6 +148,23 @@ TEST_F(OptionRegistryTest, PieceValueOptionsRereadAllTen) {
   EXPECT_EQ(KnightValueMg, 800);
   init_options();
   EXPECT_EQ(KnightValueMg, 782);
+}
+
+// The handlers hand the values on: "Threads" makes the pool and then sizes
+// the table from "Hash", cleared by one worker per thread; "LargePages" off
+// keeps the size in ordinary pages.
+TEST_F(OptionRegistryTest, HandlersHandTheirValuesToTheSubsystems) {
+  testing::internal::CaptureStdout();
+  ASSERT_TRUE(set_option(OptionName::Hash, "2"));
+  ASSERT_TRUE(set_option(OptionName::Threads, "3"));
+  EXPECT_EQ(Threads.threads.size(), 3u);
+  EXPECT_EQ(TT.size_mb, 2u);
+  EXPECT_EQ(table_clear_workers().count, 3u);
+  ASSERT_TRUE(set_option(OptionName::LargePages, "false"));
+  EXPECT_EQ(TT.size_mb, 2u);
+  EXPECT_FALSE(TT.in_large_pages);
+  set_thread_count(0);
+  testing::internal::GetCapturedStdout();
 }
 
 }  // namespace

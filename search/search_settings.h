@@ -1,0 +1,65 @@
+// The search-wide settings: every option the search honours, copied by one
+// reader at the start of each search, so that the search never looks an
+// option up by name. The lean program's fixed switches are set there too.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+// The switches of the node path.
+struct SearchSwitches {
+  bool razoring = true;
+  bool futility = true;
+  bool null_move = true;
+  bool probcut = true;
+  bool shallow_pruning = true;
+  bool reductions = true;
+  int reduction_cap = 1000;
+  int diversity = 0;
+};
+extern SearchSwitches Switches;
+
+// "Deep Analysis ICC" as the option holds it now: its change handler stores
+// it, so a change during a search takes effect without a lookup per node.
+extern std::atomic<bool> DeepAnalysisLive;
+
+// How "Analysis_Opt" bends the optimism of an analysis.
+enum AnalysisBias { BiasBoth, BiasOff, BiasWhite, BiasBlack };
+
+// The options the iterative deepening, the main thread, the clock and the
+// reports read.
+struct SearchSettings {
+  int multi_pv = 1;  // "MultiPV" as set
+  bool analysis_icc = false;
+  bool deep_analysis_icc = false;
+  int skill_level = 20;
+  int optimism = 25;  // percent of an end-game pawn
+  AnalysisBias analysis_bias = BiasBoth;
+  bool analysis_mode = false;  // "UCI_AnalysisMode"
+  bool book1 = false;
+  bool book2 = false;
+  // The clock options of plan_time.
+  int64_t minimum_thinking_time = 20;
+  int64_t move_overhead = 400;
+  int slow_mover = 84;
+  int64_t nodes_per_ms = 0;    // "nodestime"
+  bool ponder_option = false;  // "Ponder"
+  // The tablebase options of the root ranking step.
+  bool syzygy_fifty_move_rule = true;
+  int syzygy_probe_depth = 1;
+  int syzygy_probe_limit = 7;
+};
+extern SearchSettings Settings;
+
+// Fills Switches and Settings from the options. launch_search calls it on
+// the command-loop thread, the only one that writes options, before the
+// threads start, so no search thread ever reads the registry while a
+// "setoption" changes it.
+void read_search_settings();
+
+// Root tablebase settings, set from Settings by the root ranking step before
+// the threads start.
+extern bool tb_root_ranked;
+extern bool tb_fifty_move_rule;
+extern int tb_min_depth;
+extern int tb_max_pieces;
