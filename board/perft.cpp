@@ -1,7 +1,7 @@
 #include "board/perft.h"
 
 #include "board/movegen.h"
-#include "uci/notation.h"
+#include "board/notation.h"
 
 uint64_t perft_count(Position& pos, int depth) {
   if (depth <= 0) return 1;

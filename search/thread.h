@@ -1,6 +1,7 @@
 // A search thread and its own data. Every thread owns its root position, root
 // moves, history tables, evaluation caches and counters; the only values other
-// threads read while it runs are the two counters.
+// threads read while it runs are the two counters. Its positions reach it
+// through the board's hook record (node counter, prefetch targets).
 #pragma once
 
 #include <atomic>
@@ -14,6 +15,7 @@
 
 #include "board/history.h"
 #include "board/position.h"
+#include "board/thread_hooks.h"
 #include "board/types.h"
 #include "eval/eval_caches.h"
 #include "platform/memory.h"
@@ -27,7 +29,7 @@
 // loop's position evaluates with them) and never starts a native thread.
 struct CacheOwnerOnly {};
 
-struct Thread {
+struct Thread : ThreadHooks {
   explicit Thread(size_t idx = 0);
   Thread(size_t idx, CacheOwnerOnly);
   virtual ~Thread();
@@ -52,12 +54,6 @@ struct Thread {
   // binds itself by the current "Threads" like a newly made thread.
   void restart_native_thread();
 
-  // The node counter is written only by this thread: a relaxed load and store
-  // instead of a locked add keeps the node path cheap.
-  void count_node() {
-    nodes.store(nodes.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
-  }
-
   std::mutex mutex;
   std::condition_variable condition;
   size_t index;
@@ -70,7 +66,6 @@ struct Thread {
   int sel_depth = 0;
   int nmp_ply = 0;
   int nmp_color = 0;
-  std::atomic<uint64_t> nodes{0};
   std::atomic<uint64_t> tb_hits{0};
   Position root_pos;
   RootMoves root_moves;
@@ -88,6 +83,8 @@ struct Thread {
   EvalCaches eval_caches;
 
  private:
+  // Points the hooks at this thread's node counter and caches.
+  void fill_hooks();
   static void* zeroed_storage(size_t size) {
     if (void* block = allocate_zeroed_pages(size)) return block;
     std::fprintf(stderr, "Failed to allocate %zu bytes for a search thread\n", size);
