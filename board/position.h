@@ -140,6 +140,12 @@ class Position {
   bool chess960() const { return chess960_; }
   Thread* owner_thread() const { return owner_thread_; }
   ThreadHooks* thread_hooks() const { return hooks_; }
+  // Leaves this position (a copy, typically) to no thread: its moves are
+  // neither counted nor warm any thread's caches.
+  void detach_from_thread() {
+    hooks_ = nullptr;
+    owner_thread_ = nullptr;
+  }
   Piece taken_piece() const { return cur_state->taken_piece; }
   PositionState* state() const { return cur_state; }
 

@@ -1,7 +1,6 @@
 // The ten piece values as options. Kept apart from piece_values.cpp, which
 // the board builds on and which must not need the option registry.
 #include "eval/piece_values.h"
-
 #include "uci/options.h"
 
 void on_piece_value_change() {

@@ -51,4 +51,3 @@ void print_position(const Position& pos, std::ostream& out) {
         << "\nTablebases DTZ: " << std::setw(4) << dtz << " (" << state_text(dtz_state) << ")";
   }
 }
-

@@ -88,8 +88,9 @@ TEST(BoardFloor, HooksCountMovesAndReceiveTheNullMoveKey) {
 
   Position pos;
   std::deque<PositionState> states(1);
-  ASSERT_TRUE(pos.set_from_fen("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
-                               false, &states.front(), &hooks));
+  ASSERT_TRUE(
+      pos.set_from_fen("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+                       false, &states.front(), &hooks));
   EXPECT_EQ(pos.thread_hooks(), &hooks);
   EXPECT_EQ(pos.owner_thread(), nullptr);
 
@@ -109,14 +110,19 @@ TEST(BoardFloor, HooksCountMovesAndReceiveTheNullMoveKey) {
   EXPECT_EQ(prefetched_key, pos.key());
   EXPECT_EQ(hooks.nodes.load(), 5u);  // a null move is not a node of its own
 
-  // perft counts every move it makes, all but the last ply's.
+  // perft_count counts every move it makes, all but the last ply's.
   Position fresh;
   PositionState root;
-  ASSERT_TRUE(fresh.set_from_fen("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
-                                 false, &root, &hooks));
+  ASSERT_TRUE(fresh.set_from_fen("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", false,
+                                 &root, &hooks));
   hooks.nodes = 0;
   EXPECT_EQ(perft_count(fresh, 3), 8902u);
   EXPECT_EQ(hooks.nodes.load(), 20u + 400u);
+
+  // The printing count works on a copy left to no thread.
+  EXPECT_EQ(perft(fresh, 3, [](const std::string&) {}), 8902u);
+  EXPECT_EQ(hooks.nodes.load(), 20u + 400u);
+  EXPECT_EQ(fresh.thread_hooks(), &hooks);
 }
 
 }  // namespace
