@@ -83,7 +83,7 @@ struct Thread : ThreadHooks {
   EvalCaches eval_caches;
 
  private:
-  // Points the hooks at this thread's node counter and caches.
+  // Points the hooks at this thread's caches and the shared hash table.
   void fill_hooks();
   static void* zeroed_storage(size_t size) {
     if (void* block = allocate_zeroed_pages(size)) return block;
