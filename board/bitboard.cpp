@@ -15,8 +15,8 @@ MagicEntry BishopLookup[64];
 
 namespace {
 
-AttackSlot RookAttackTable[102400];
-AttackSlot BishopAttackTable[5248];
+Bitboard RookAttackTable[102400];
+Bitboard BishopAttackTable[5248];
 
 // Per-rank seeds of the multiplier search; fixed so that the search always
 // finds the same multipliers.
@@ -94,20 +94,19 @@ Bitboard slider_mask(const int directions[4], Square s) {
 
 // Fills each square's entry and its dense block of the attack table, every
 // subset of the mask (by the carry-rippler) at the slot its lookup reads.
-void fill_slider_table(AttackSlot table[], MagicEntry entries[], const int directions[4],
+void fill_slider_table(Bitboard table[], MagicEntry entries[], const int directions[4],
                        const uint64_t multipliers[64]) {
-  AttackSlot* next_block = table;
+  Bitboard* next_block = table;
   for (Square s = SqA1; s <= SqH8; ++s) {
     MagicEntry& e = entries[s];
     e.mask = slider_mask(directions, s);
-    e.reach = sliding_attack(directions, s, 0);
     e.shift = 64 - popcount(e.mask);
     e.magic = multipliers[s];
     e.attacks = next_block;
     next_block += Bitboard(1) << popcount(e.mask);
     Bitboard b = 0;
     do {
-      e.store(b, sliding_attack(directions, s, b));
+      e.attacks[e.index(b)] = sliding_attack(directions, s, b);
       b = (b - e.mask) & e.mask;
     } while (b);
   }

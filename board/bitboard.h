@@ -19,43 +19,19 @@ constexpr Bitboard file_bits(int f) { return FileABits << f; }
 constexpr Bitboard rank_bits(int r) { return Rank1Bits << (8 * r); }
 
 // A slider square's lookup: the relevant occupancy picks the slot of its
-// attack set. Processors with BMI2 gather the mask's bits directly (pext)
-// and keep each attack set as its bits within the empty-board attacks
-// (pdep), 16 bits a slot: the tables shrink from 840 to 210 KB and stay in
-// the second-level cache. The others hash the occupancy with the multiplier
-// and keep whole sets. Both give the same attack sets.
-#if defined(__BMI2__)
-using AttackSlot = uint16_t;
-#else
-using AttackSlot = Bitboard;
-#endif
-
+// attack set. Processors with BMI2 gather the mask's bits directly (pext);
+// the others hash them with the multiplier. Both fill and read the table the
+// same way, so the attack sets are the same.
 struct MagicEntry {
   Bitboard mask;
-  Bitboard reach;  // the attacks on an empty board
-  AttackSlot* attacks;
   uint64_t magic;
+  Bitboard* attacks;
   unsigned shift;
-
   unsigned index(Bitboard occupied) const {
 #if defined(__BMI2__)
     return static_cast<unsigned>(_pext_u64(occupied, mask));
 #else
     return static_cast<unsigned>(((occupied & mask) * magic) >> shift);
-#endif
-  }
-  Bitboard attacks_for(Bitboard occupied) const {
-#if defined(__BMI2__)
-    return _pdep_u64(attacks[index(occupied)], reach);
-#else
-    return attacks[index(occupied)];
-#endif
-  }
-  void store(Bitboard occupied, Bitboard attack_set) {
-#if defined(__BMI2__)
-    attacks[index(occupied)] = static_cast<AttackSlot>(_pext_u64(attack_set, reach));
-#else
-    attacks[index(occupied)] = attack_set;
 #endif
   }
 };
@@ -140,10 +116,12 @@ inline Bitboard pawn_attacks_of_set(Color c, Bitboard b) {
 }
 
 inline Bitboard rook_attacks(Square s, Bitboard occupied) {
-  return RookLookup[s].attacks_for(occupied);
+  const MagicEntry& e = RookLookup[s];
+  return e.attacks[e.index(occupied)];
 }
 inline Bitboard bishop_attacks(Square s, Bitboard occupied) {
-  return BishopLookup[s].attacks_for(occupied);
+  const MagicEntry& e = BishopLookup[s];
+  return e.attacks[e.index(occupied)];
 }
 
 // Attacks of a non-pawn piece type; knights and kings ignore the occupancy.
