@@ -1,5 +1,6 @@
 #include "eval/kpk_bitbase.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
