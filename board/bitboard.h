@@ -4,6 +4,10 @@
 
 #include "board/types.h"
 
+#if defined(__BMI2__)
+#include <immintrin.h>
+#endif
+
 constexpr Bitboard FileABits = 0x0101010101010101ULL;
 constexpr Bitboard FileHBits = FileABits << 7;
 constexpr Bitboard Rank1Bits = 0xFFULL;
@@ -14,13 +18,21 @@ constexpr Bitboard NotFileH = 0x7F7F7F7F7F7F7F7FULL;
 constexpr Bitboard file_bits(int f) { return FileABits << f; }
 constexpr Bitboard rank_bits(int r) { return Rank1Bits << (8 * r); }
 
+// A slider square's lookup: the relevant occupancy picks the slot of its
+// attack set. Processors with BMI2 gather the mask's bits directly (pext);
+// the others hash them with the multiplier. Both fill and read the table the
+// same way, so the attack sets are the same.
 struct MagicEntry {
   Bitboard mask;
   uint64_t magic;
   Bitboard* attacks;
   unsigned shift;
   unsigned index(Bitboard occupied) const {
+#if defined(__BMI2__)
+    return static_cast<unsigned>(_pext_u64(occupied, mask));
+#else
     return static_cast<unsigned>(((occupied & mask) * magic) >> shift);
+#endif
   }
 };
 
@@ -42,6 +54,9 @@ extern MagicEntry RookLookup[64];
 extern MagicEntry BishopLookup[64];
 
 void init_bitboards();
+// Reruns the seeded search that found the multiplier of a rook or bishop
+// square; start-up reads them from a table instead.
+uint64_t search_slider_multiplier(PieceType slider, Square s);
 
 // xorshift64* generator; seeds the slider magics and the hash keys.
 struct PseudoRandom {

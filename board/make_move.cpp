@@ -4,8 +4,6 @@
 
 #include "board/position.h"
 #include "eval/piece_values.h"
-#include "search/thread.h"
-#include "tt/transposition_table.h"
 
 namespace {
 
@@ -20,7 +18,7 @@ inline Square castling_rook_to(Color us, Square from, Square to) {
 }  // namespace
 
 void Position::make_move(Move m, PositionState& ns, bool gives_check) {
-  if (owner_thread_) owner_thread_->count_node();
+  if (hooks_) hooks_->count_node();
 
   Key k = cur_state->key ^ SideKey;
   // Only the fields up to en_passant_square carry over; the rest is recomputed.
@@ -65,7 +63,7 @@ void Position::make_move(Move m, PositionState& ns, bool gives_check) {
     lift_piece(captured, capsq);
     k ^= PieceSquareKeys[captured][capsq];
     ns.material_key ^= PieceSquareKeys[captured][piece_counts[captured]];
-    if (owner_thread_) owner_thread_->eval_caches.prefetch_material_entry(ns.material_key);
+    if (hooks_) hooks_->prefetch_material_entry(ns.material_key);
     ns.halfmove_clock = 0;
   }
 
@@ -99,7 +97,7 @@ void Position::make_move(Move m, PositionState& ns, bool gives_check) {
       ns.piece_material[us] += PieceValueTable[MiddleGame][promo];
     }
     ns.pawn_key ^= PieceSquareKeys[pc][from] ^ PieceSquareKeys[pc][to];
-    if (owner_thread_) owner_thread_->eval_caches.prefetch_pawn_entry(ns.pawn_key);
+    if (hooks_) hooks_->prefetch_pawn_entry(ns.pawn_key);
     ns.halfmove_clock = 0;
   }
 
@@ -153,7 +151,7 @@ void Position::make_null_move(PositionState& ns) {
   }
   ns.key ^= SideKey;
   // The null-move search probes this key next.
-  TT.prefetch(ns.key);
+  if (hooks_) hooks_->prefetch_hash_slot(ns.key);
   ++ns.halfmove_clock;
   ns.plies_since_null = 0;
   side_to_move_ ^= 1;

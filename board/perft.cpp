@@ -1,7 +1,7 @@
 #include "board/perft.h"
 
 #include "board/movegen.h"
-#include "uci/notation.h"
+#include "board/notation.h"
 
 uint64_t perft_count(Position& pos, int depth) {
   if (depth <= 0) return 1;
@@ -43,8 +43,14 @@ bool perft_count_until(Position& pos, int depth, const std::atomic<bool>& stop, 
 
 }  // namespace
 
-uint64_t perft(Position& pos, int depth, const std::function<void(const std::string&)>& print_line,
+uint64_t perft(const Position& root, int depth,
+               const std::function<void(const std::string&)>& print_line,
                const std::atomic<bool>* stop) {
+  // Counting needs nothing of the thread that owns the position: a copy of
+  // it without the thread spares every move the node count and the pawn and
+  // material cache prefetches, which would only miss.
+  Position pos = root;
+  pos.detach_from_thread();
   uint64_t total = 0;
   PositionState st;
   for (const ScoredMove& m : MoveBuffer(pos)) {

@@ -1,13 +1,10 @@
 #include "board/position.h"
 
 #include <algorithm>
-#include <iomanip>
-#include <ostream>
 #include <sstream>
 
+#include "board/notation.h"
 #include "eval/piece_values.h"
-#include "syzygy/tbprobe.h"
-#include "uci/notation.h"
 
 namespace {
 
@@ -55,8 +52,8 @@ Bitboard rank_span(Square a, Square b) {
 }  // namespace
 
 bool Position::set_from_fen(const std::string& fen, bool chess960, PositionState* state,
-                            Thread* thread) {
-  return load_fen(fen, chess960, state, thread) == nullptr;
+                            ThreadHooks* hooks) {
+  return load_fen(fen, chess960, state, hooks) == nullptr;
 }
 
 std::string fen_error(const std::string& fen, bool chess960) {
@@ -81,7 +78,7 @@ int Position::pawns_and_promoted_after(Color c, PieceType added) const {
 }
 
 const char* Position::load_fen(const std::string& text, bool chess960, PositionState* state,
-                               Thread* thread) {
+                               ThreadHooks* hooks) {
   *this = Position();
   *state = PositionState();
   for (auto& list : piece_squares)
@@ -89,7 +86,8 @@ const char* Position::load_fen(const std::string& text, bool chess960, PositionS
   for (Square& s : castling_rook_origin_) s = NoSquare;
   cur_state = state;
   chess960_ = chess960;
-  owner_thread_ = thread;
+  hooks_ = hooks;
+  owner_thread_ = hooks ? hooks->owner : nullptr;
 
   // Board: every placement is bounds-checked before it happens, so that even
   // text that is refused never writes outside the board or the piece lists.
@@ -262,51 +260,7 @@ void Position::flip() {
   flipped += token;
   std::getline(in, token);
   flipped += " " + token;
-  set_from_fen(flipped, chess960_, cur_state, owner_thread_);
-}
-
-void Position::print_position(std::ostream& out) const {
-  const char* separator = "\n +---+---+---+---+---+---+---+---+\n";
-  out << separator;
-  for (int r = 7; r >= 0; --r) {
-    for (int f = 0; f <= 7; ++f) out << " | " << PieceChars[piece_on(make_square(f, r))];
-    out << " |" << separator;
-  }
-  out << "\nFen: " << fen() << "\nKey: " << std::hex << std::uppercase << std::setfill('0')
-      << std::setw(16) << key() << std::dec << std::nouppercase << std::setfill(' ')
-      << "\nCheckers: ";
-  for (Bitboard b = checkers(); b;) out << square_to_text(pop_lsb(b)) << ' ';
-
-  if (popcount(pieces()) <= tb_largest_table && !castling_rights()) {
-    Position probe;
-    PositionState state;
-    probe.set_from_fen(fen(), chess960_, &state, owner_thread_);
-    ProbeState wdl_state, dtz_state;
-    int wdl = tb_query_wdl(probe, &wdl_state);
-    int dtz = tb_query_dtz(probe, &dtz_state);
-    auto wdl_text = [](int v) {
-      switch (v) {
-        case -2: return "Loss";
-        case -1: return "Blessed loss";
-        case 0: return "Draw";
-        case 1: return "Cursed win";
-        case 2: return "Win";
-        default: return "None";
-      }
-    };
-    auto state_text = [](ProbeState s) {
-      switch (s) {
-        case ProbeFailed: return "Failed";
-        case ProbeSuccess: return "Success";
-        case ProbeOpponentSide: return "Probed opponent side";
-        case ProbeZeroingBestMove: return "Best move zeroes DTZ";
-        default: return "None";
-      }
-    };
-    out << "\nTablebases WDL: " << std::setw(4) << wdl_text(wdl) << " (" << state_text(wdl_state)
-        << ")"
-        << "\nTablebases DTZ: " << std::setw(4) << dtz << " (" << state_text(dtz_state) << ")";
-  }
+  set_from_fen(flipped, chess960_, cur_state, hooks_);
 }
 
 void Position::compute_state(PositionState& st) const {

@@ -3,14 +3,12 @@
 // chain of per-ply state records.
 #pragma once
 
-#include <iosfwd>
 #include <string>
 
 #include "board/bitboard.h"
+#include "board/thread_hooks.h"
 #include "board/types.h"
 #include "eval/piece_values.h"
-
-struct Thread;
 
 // Per-ply record. make_move copies the fields up to en_passant_square from the
 // previous record and recomputes the rest.
@@ -55,12 +53,13 @@ class Position {
  public:
   // Sets the position from FEN text. Returns false, leaving the position
   // unusable, when the text does not describe a playable position (see
-  // fen_error); callers keep their previous position in that case.
-  bool set_from_fen(const std::string& fen, bool chess960, PositionState* state, Thread* thread);
+  // fen_error); callers keep their previous position in that case. The hooks
+  // are those of the owning thread, or null for a position no thread owns.
+  bool set_from_fen(const std::string& fen, bool chess960, PositionState* state,
+                    ThreadHooks* hooks);
   void set_from_endgame_code(const std::string& code, Color strong, PositionState* state);
   std::string fen() const;
   void flip();
-  void print_position(std::ostream& out) const;
 
   // Making moves (make_move.cpp).
   void make_move(Move m, PositionState& ns, bool gives_check);
@@ -140,6 +139,13 @@ class Position {
   Color side_to_move() const { return side_to_move_; }
   bool chess960() const { return chess960_; }
   Thread* owner_thread() const { return owner_thread_; }
+  ThreadHooks* thread_hooks() const { return hooks_; }
+  // Leaves this position (a copy, typically) to no thread: its moves are
+  // neither counted nor warm any thread's caches.
+  void detach_from_thread() {
+    hooks_ = nullptr;
+    owner_thread_ = nullptr;
+  }
   Piece taken_piece() const { return cur_state->taken_piece; }
   PositionState* state() const { return cur_state; }
 
@@ -164,7 +170,8 @@ class Position {
   bool special_move_gives_check(Move m) const;
   int pawns_and_promoted_after(Color c, PieceType added) const;
   // Parses and checks the text; the reason for refusing it, or null.
-  const char* load_fen(const std::string& fen, bool chess960, PositionState* state, Thread* thread);
+  const char* load_fen(const std::string& fen, bool chess960, PositionState* state,
+                       ThreadHooks* hooks);
   void add_castling_right(Color c, Square rook);
 
   Piece board[64];
@@ -179,6 +186,7 @@ class Position {
   int plies_played_;
   Color side_to_move_;
   Score square_score_;
+  ThreadHooks* hooks_;
   Thread* owner_thread_;
   PositionState* cur_state;
   bool chess960_;

@@ -13,14 +13,4 @@ struct EvalCaches {
   PawnCacheEntry pawn_cache[PawnCacheSize];
   MaterialCacheEntry material_cache[MaterialCacheSize];
   EndgameRegistry endgames;
-
-  // Warm the slots a move will need, so the evaluation finds them in cache.
-  void prefetch_pawn_entry(Key pawn_key) const {
-    const char* entry = reinterpret_cast<const char*>(&pawn_cache[pawn_key & (PawnCacheSize - 1)]);
-    __builtin_prefetch(entry);
-    __builtin_prefetch(entry + 64);  // an entry spans two cache lines
-  }
-  void prefetch_material_entry(Key material_key) const {
-    __builtin_prefetch(&material_cache[material_key & (MaterialCacheSize - 1)]);
-  }
 };

@@ -1,5 +1,6 @@
 #include "eval/kpk_bitbase.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -75,11 +76,25 @@ void init_kpk_bitbase() {
   std::vector<uint8_t> db(KpkIndexCount);
   for (unsigned idx = 0; idx < KpkIndexCount; ++idx) db[idx] = classify(decode(idx));
 
-  // Propagate results backwards until nothing changes.
-  for (bool changed = true; changed;) {
-    changed = false;
-    for (unsigned idx = 0; idx < KpkIndexCount; ++idx)
-      if (db[idx] == Unknown && (db[idx] = resolve(decode(idx), db)) != Unknown) changed = true;
+  // Propagate results backwards until nothing changes, one pawn square at a
+  // time: a position's successors keep its pawn square or push the pawn, and
+  // the squares further up come first in the index, so each block of one
+  // pawn square only waits for its own kings' moves.
+  // Each pass visits only the block's positions still unknown.
+  constexpr unsigned BlockSize = 2 * 64 * 64;
+  std::vector<unsigned> unknown;
+  unknown.reserve(BlockSize);
+  for (unsigned block = 0; block < KpkIndexCount; block += BlockSize) {
+    unknown.clear();
+    for (unsigned idx = block; idx < block + BlockSize; ++idx)
+      if (db[idx] == Unknown) unknown.push_back(idx);
+    for (size_t before = 0; before != unknown.size();) {
+      before = unknown.size();
+      size_t kept = 0;
+      for (unsigned idx : unknown)
+        if ((db[idx] = resolve(decode(idx), db)) == Unknown) unknown[kept++] = idx;
+      unknown.resize(kept);
+    }
   }
 
   for (auto& w : KpkBitbase) w = 0;

@@ -1,7 +1,5 @@
 #include "eval/piece_values.h"
 
-#include "uci/options.h"
-
 // Zero until the option registry (or set_default_piece_values) fills them.
 int PawnValueMg, PawnValueEg, KnightValueMg, KnightValueEg, BishopValueMg, BishopValueEg,
     RookValueMg, RookValueEg, QueenValueMg, QueenValueEg;
@@ -82,7 +80,8 @@ constexpr Score PieceSquareBonus[7][8][4] = {
 };
 // clang-format on
 
-// Writes both colours' entries of the table from the ten settings.
+}  // namespace
+
 void fill_piece_value_table() {
   const int mg[6] = {PawnValueMg, KnightValueMg, BishopValueMg, RookValueMg, QueenValueMg, 0};
   const int eg[6] = {PawnValueEg, KnightValueEg, BishopValueEg, RookValueEg, QueenValueEg, 0};
@@ -92,28 +91,12 @@ void fill_piece_value_table() {
   }
 }
 
-}  // namespace
-
 void set_default_piece_values() {
   PawnValueMg = 128, PawnValueEg = 213;
   KnightValueMg = 782, KnightValueEg = 865;
   BishopValueMg = 830, BishopValueEg = 918;
   RookValueMg = 1289, RookValueEg = 1378;
   QueenValueMg = 2529, QueenValueEg = 2687;
-  fill_piece_value_table();
-}
-
-void on_piece_value_change() {
-  PawnValueMg = static_cast<int>(option_value(OptionName::PawnValueMg));
-  PawnValueEg = static_cast<int>(option_value(OptionName::PawnValueEg));
-  KnightValueMg = static_cast<int>(option_value(OptionName::KnightValueMg));
-  KnightValueEg = static_cast<int>(option_value(OptionName::KnightValueEg));
-  BishopValueMg = static_cast<int>(option_value(OptionName::BishopValueMg));
-  BishopValueEg = static_cast<int>(option_value(OptionName::BishopValueEg));
-  RookValueMg = static_cast<int>(option_value(OptionName::RookValueMg));
-  RookValueEg = static_cast<int>(option_value(OptionName::RookValueEg));
-  QueenValueMg = static_cast<int>(option_value(OptionName::QueenValueMg));
-  QueenValueEg = static_cast<int>(option_value(OptionName::QueenValueEg));
   fill_piece_value_table();
 }
 

@@ -13,7 +13,10 @@ extern Value PieceValueTable[2][16];
 // [piece code][square]: material at start-up plus positional bonus, black negated.
 extern Score PieceSquareTable[16][64];
 
-// Change handler of the ten value options: rereads all ten.
+// Writes both colours' entries of PieceValueTable from the ten settings.
+void fill_piece_value_table();
+// Change handler of the ten value options: rereads all ten
+// (piece_value_options.cpp, the one piece that reads the option registry).
 void on_piece_value_change();
 // Puts the option defaults into the settings and the value table without
 // consulting the option registry (unit tests, tools).

@@ -4,10 +4,13 @@
 
 #include "search/thread_binding.h"
 #include "search/thread_pool.h"
+#include "tt/transposition_table.h"
 
 namespace {
 
 void run_wait_for_work(void* thread) { static_cast<Thread*>(thread)->wait_for_work(); }
+
+void prefetch_table_slot(Key key) { TT.prefetch(key); }
 
 void start_or_exit(Thread& thread) {
   if (!start_native_thread(thread.native, run_wait_for_work, &thread)) {
@@ -29,13 +32,25 @@ void end_native_thread(Thread& thread) {
 }  // namespace
 
 Thread::Thread(size_t idx, bool bind) : index(idx), bind_to_node(bind) {
+  fill_hooks();
   start_or_exit(*this);
   // The caches come zero-filled with the storage; the endgame registry is
   // built by the first evaluation on this thread.
   wait_until_idle();
 }
 
-Thread::Thread(size_t idx, CacheOwnerOnly) : index(idx), searching(false) {}
+Thread::Thread(size_t idx, CacheOwnerOnly) : index(idx), searching(false) { fill_hooks(); }
+
+void Thread::fill_hooks() {
+  pawn_slots = reinterpret_cast<const char*>(eval_caches.pawn_cache);
+  material_slots = reinterpret_cast<const char*>(eval_caches.material_cache);
+  pawn_slot_mask = PawnCacheSize - 1;
+  material_slot_mask = MaterialCacheSize - 1;
+  pawn_slot_size = sizeof(PawnCacheEntry);
+  material_slot_size = sizeof(MaterialCacheEntry);
+  hash_prefetch = prefetch_table_slot;
+  owner = this;
+}
 
 Thread::~Thread() {
   if (native.started) end_native_thread(*this);

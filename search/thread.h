@@ -1,6 +1,7 @@
 // A search thread and its own data. Every thread owns its root position, root
 // moves, history tables, evaluation caches and counters; the only values other
-// threads read while it runs are the two counters.
+// threads read while it runs are the two counters. Its positions reach it
+// through the board's hook record (node counter, prefetch targets).
 #pragma once
 
 #include <atomic>
@@ -14,6 +15,7 @@
 
 #include "board/history.h"
 #include "board/position.h"
+#include "board/thread_hooks.h"
 #include "board/types.h"
 #include "eval/eval_caches.h"
 #include "platform/memory.h"
@@ -29,7 +31,7 @@ struct CacheOwnerOnly {};
 
 struct MainThread;
 
-struct Thread {
+struct Thread : ThreadHooks {
   // A thread told to bind binds its native thread to a node first.
   explicit Thread(size_t idx = 0, bool bind = false);
   Thread(size_t idx, CacheOwnerOnly);
@@ -60,12 +62,6 @@ struct Thread {
   // index 0 too) ever passes for the main thread.
   MainThread* as_main() const { return main_identity; }
 
-  // The node counter is written only by this thread: a relaxed load and store
-  // instead of a locked add keeps the node path cheap.
-  void count_node() {
-    nodes.store(nodes.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
-  }
-
   std::mutex mutex;
   std::condition_variable condition;
   size_t index;
@@ -79,7 +75,6 @@ struct Thread {
   int sel_depth = 0;
   int nmp_ply = 0;
   int nmp_color = 0;
-  std::atomic<uint64_t> nodes{0};
   std::atomic<uint64_t> tb_hits{0};
   Position root_pos;
   RootMoves root_moves;
@@ -100,6 +95,8 @@ struct Thread {
   MainThread* main_identity = nullptr;
 
  private:
+  // Points the hooks at this thread's caches and the shared hash table.
+  void fill_hooks();
   static void* zeroed_storage(size_t size) {
     if (void* block = allocate_zeroed_pages(size)) return block;
     std::fprintf(stderr, "Failed to allocate %zu bytes for a search thread\n", size);

@@ -1,11 +1,8 @@
-// Conversions between moves, squares, scores and their UCI text.
+// Scores as UCI text; the move and square texts are the board's.
 #pragma once
 
 #include <string>
 
-#include "board/position.h"
+#include "board/notation.h"
 
-std::string square_to_text(Square s);
-std::string move_to_text(Move m, bool chess960);
-Move move_from_text(const Position& pos, std::string text);
 std::string score_to_text(Value v);

@@ -11,6 +11,7 @@
 #include "uci/identity.h"
 #include "uci/notation.h"
 #include "uci/options.h"
+#include "uci/position_printout.h"
 #include "uci/startup.h"
 
 namespace {
@@ -40,7 +41,7 @@ void print_uci_answer() {
 
 void print_board(const Position& pos) {
   std::ostringstream text;
-  pos.print_position(text);
+  print_position(pos, text);
   sync_println(text.str());
 }
 

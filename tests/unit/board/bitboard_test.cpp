@@ -115,6 +115,25 @@ TEST_F(BitboardTest, MagicLookupsMatchReferenceOnRandomOccupancies) {
     }
 }
 
+// The stored multipliers are the ones the seeded search finds, and every
+// subset of every mask reads the attack set of that occupancy, whichever
+// lookup (bit extraction or multiplier) this build uses.
+TEST_F(BitboardTest, StoredMultipliersAndEverySliderOccupancy) {
+  for (PieceType t : {Rook, Bishop}) {
+    const MagicEntry* lookup = t == Rook ? RookLookup : BishopLookup;
+    for (Square s = SqA1; s <= SqH8; ++s) {
+      ASSERT_EQ(lookup[s].magic, search_slider_multiplier(t, s)) << t << " " << s;
+      Bitboard b = 0;
+      do {
+        Bitboard outside = ~lookup[s].mask & 0x8100000000000081ULL;  // never relevant
+        ASSERT_EQ(slider_attacks(t, s, b | outside), reference_slider(t, s, b | outside))
+            << t << " " << s << " " << b;
+        b = (b - lookup[s].mask) & lookup[s].mask;
+      } while (b);
+    }
+  }
+}
+
 TEST_F(BitboardTest, ShiftsDoNotWrap) {
   EXPECT_EQ(shift<East>(file_bits(7)), 0u);
   EXPECT_EQ(shift<West>(file_bits(0)), 0u);

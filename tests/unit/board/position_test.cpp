@@ -3,6 +3,7 @@
 #include <sstream>
 
 #include "board_helpers.h"
+#include "uci/position_printout.h"
 
 namespace {
 
@@ -155,7 +156,7 @@ TEST_F(PositionTest, FenRoundTripsOverThePool) {
 TEST_F(PositionTest, PrintPosition) {
   Game g("4k3/8/8/8/8/8/4r3/4K3 w - - 0 1");
   std::ostringstream out;
-  g.pos.print_position(out);
+  print_position(g.pos, out);
   std::ostringstream key;
   key << std::hex << std::uppercase << g.pos.key();
   std::string hex = key.str();

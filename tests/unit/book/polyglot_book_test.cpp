@@ -146,7 +146,9 @@ TEST(PolyglotBook, RandomChoiceSharesOutTheWeights) {
     counted += count;
     // Six standard deviations either side of the expected count.
     EXPECT_NEAR(count, probes * p, 6 * std::sqrt(probes * p * (1 - p)));
-    if (c.weight == 0) EXPECT_EQ(count, 0);
+    if (c.weight == 0) {
+      EXPECT_EQ(count, 0);
+    }
   }
   EXPECT_EQ(counted, probes);
 }

@@ -5,6 +5,7 @@
 
 #include "syzygy/tb_registry.h"
 #include "tb_helpers.h"
+#include "uci/position_printout.h"
 
 namespace {
 
@@ -222,7 +223,7 @@ TEST_F(TBFiles, PrintoutShowsTheProbes) {
     SCOPED_TRACE(c.fen);
     TBPosition p(c.fen);
     std::ostringstream out;
-    p.pos.print_position(out);
+    print_position(p.pos, out);
     if (*c.lines)
       EXPECT_NE(out.str().find(c.lines), std::string::npos) << out.str();
     else
