@@ -1,17 +1,57 @@
 # Quick start: `make bench` builds the release programs and prints the
 # benchmark figures; `make test` builds everything and runs every test.
+#
+# Engine testers build with only make and a compiler:
+#   make -j EXE=<name> [CXX=<compiler>]   -> ./<name>, the optimised native tolmarin
+# The sources and flags of both build paths come from engine.mk.
+include engine.mk
+
+VERSION := $(shell cat VERSION)
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
-RELEASE := build/release
+ARCH ?= native
+CXX ?= g++
+
+# One build folder per processor level: build/release is the native one.
+RELEASE := build/release$(if $(filter native,$(ARCH)),,-$(ARCH))
 SANITIZE := build/sanitize
 FUZZ := build/fuzz
 
-.PHONY: all release bench test test-release test-sanitize fuzz clean
+PREFIX ?= /usr/local
+BINDIR := $(DESTDIR)$(PREFIX)/bin
+MAN6DIR := $(DESTDIR)$(PREFIX)/share/man/man6
+DOCDIR := $(DESTDIR)$(PREFIX)/share/doc/tolmarin
+PROGRAMS := tolmarin tolmarin-lean
+
+# Release binaries of every level: dist/<program>-<version>-linux-<level>.
+# DIST_EXTRA names further files of dist/ (other systems' builds, with their
+# own rules) that SHA256SUMS must cover.
+DIST_OS := linux
+DIST_FILES := $(foreach p,$(PROGRAMS),$(foreach l,$(ENGINE_LEVELS),dist/$(p)-$(VERSION)-$(DIST_OS)-$(l)))
+DIST_EXTRA ?=
+
+.DELETE_ON_ERROR:
+
+ifdef EXE
+.DEFAULT_GOAL := exe
+else
+.DEFAULT_GOAL := release
+endif
+
+.PHONY: all release programs bench test test-release test-sanitize fuzz clean exe dist \
+        install uninstall plain-program plain-link
 
 all: release
 
+# --- The CMake build: programs, tests, tools and micro-benchmarks ---------
+
 release:
-	cmake -S . -B $(RELEASE) -DCMAKE_BUILD_TYPE=Release
+	cmake -S . -B $(RELEASE) -DCMAKE_BUILD_TYPE=Release -DTOLMARIN_ARCH=$(ARCH)
 	cmake --build $(RELEASE) -j $(JOBS)
+
+# Only the two programs (what install needs).
+programs:
+	cmake -S . -B $(RELEASE) -DCMAKE_BUILD_TYPE=Release -DTOLMARIN_ARCH=$(ARCH)
+	cmake --build $(RELEASE) -j $(JOBS) --target $(PROGRAMS)
 
 bench: release
 	bash bench/run.sh $(RELEASE)
@@ -32,4 +72,94 @@ fuzz:
 	cmake --build $(FUZZ) -j $(JOBS)
 
 clean:
-	rm -rf build
+	rm -rf build dist
+
+# --- The plain-make build: make and a compiler, nothing else -------------
+#
+# plain-program builds one program, PROGRAM (tolmarin or tolmarin-lean), for
+# ARCH into OUT, its objects under OBJ. With GCC it is trained on "bench"
+# (PGO=yes, the default: build instrumented, run the training, rebuild with
+# the profile) and link-time optimised (LTO=yes); STATIC=yes links the C++
+# runtime into the program.
+
+PROGRAM ?= tolmarin
+OBJ ?= build/plain/$(PROGRAM)-$(ARCH)
+OUT ?= $(PROGRAM)
+STATIC ?= no
+GCC_LIKE := $(if $(findstring clang,$(shell $(CXX) --version 2>/dev/null)),,yes)
+PGO ?= $(GCC_LIKE)
+LTO ?= $(GCC_LIKE)
+PHASE ?=
+
+ENGINE_SOURCES := $(filter-out $(ENGINE_MAIN) $(ENGINE_CHECK), \
+    $(sort $(wildcard $(addsuffix /*.cpp,$(ENGINE_DIRS)) platform/$(ENGINE_OS)/*.cpp)))
+PLAIN_OBJECTS := $(patsubst %.cpp,$(OBJ)/%.o,$(ENGINE_SOURCES) $(ENGINE_MAIN))
+PLAIN_CHECK := $(patsubst %.cpp,$(OBJ)/%.o,$(ENGINE_CHECK))
+PLAIN_FLAGS := $(ENGINE_STD) $(ENGINE_WARNINGS) $(ENGINE_OPTIMISE) -march=$(ARCH) -I. \
+    $(if $(filter tolmarin-lean,$(PROGRAM)),$(ENGINE_LEAN_DEFINES)) \
+    $(if $(filter yes,$(LTO)),$(ENGINE_LTO)) \
+    $(if $(filter generate,$(PHASE)),$(ENGINE_PGO_GENERATE)) \
+    $(if $(filter use,$(PHASE)),$(ENGINE_PGO_USE)) \
+    $(CXXFLAGS)
+PLAIN_LINK := $(ENGINE_LINK) $(if $(filter yes,$(STATIC)),$(ENGINE_STATIC_LINK)) $(LDFLAGS)
+
+# The testers' build: the native tolmarin at ./$(EXE).
+exe:
+	+$(MAKE) plain-program PROGRAM=tolmarin ARCH=native OBJ=build/plain/exe OUT=$(EXE)
+
+plain-program:
+ifeq ($(PGO),yes)
+	rm -rf $(OBJ)
+	+$(MAKE) plain-link PHASE=generate OUT=$(OBJ)/training-program
+	cd $(OBJ) && ./training-program $(ENGINE_PGO_TRAINING) < /dev/null > training.log 2>&1
+	find $(OBJ) -name '*.o' -delete
+	+$(MAKE) plain-link PHASE=use
+else
+	+$(MAKE) plain-link
+endif
+
+plain-link: $(PLAIN_OBJECTS) $(PLAIN_CHECK)
+	@mkdir -p $(dir $(OUT))
+	$(CXX) $(PLAIN_FLAGS) $^ -o $(OUT) $(PLAIN_LINK)
+
+$(OBJ)/%.o: %.cpp
+	@mkdir -p $(@D)
+	$(CXX) $(PLAIN_FLAGS) -MMD -MP -c $< -o $@
+
+# The processor check runs on the processors the level excludes.
+$(PLAIN_CHECK): $(ENGINE_CHECK)
+	@mkdir -p $(@D)
+	$(CXX) $(PLAIN_FLAGS) $(ENGINE_CHECK_FLAGS) -MMD -MP -c $< -o $@
+
+-include $(PLAIN_OBJECTS:.o=.d) $(PLAIN_CHECK:.o=.d)
+
+# --- Release binaries -----------------------------------------------------
+
+dist: $(DIST_FILES) $(DIST_EXTRA)
+	cd dist && sha256sum $(notdir $(DIST_FILES) $(DIST_EXTRA)) > SHA256SUMS
+
+define dist_rule
+dist/$(1)-$(VERSION)-$(DIST_OS)-$(2): $(ENGINE_SOURCES) $(ENGINE_MAIN) $(ENGINE_CHECK) engine.mk VERSION
+	+$$(MAKE) plain-program PROGRAM=$(1) ARCH=$(2) OBJ=build/dist/$(1)-$(2) OUT=$$@ STATIC=yes
+endef
+$(foreach p,$(PROGRAMS),$(foreach l,$(ENGINE_LEVELS),$(eval $(call dist_rule,$(p),$(l)))))
+
+# --- Install --------------------------------------------------------------
+
+install: programs
+	install -d $(BINDIR) $(MAN6DIR) $(DOCDIR)
+	install -m 755 $(addprefix $(RELEASE)/,$(PROGRAMS)) $(BINDIR)
+	install -m 644 doc/tolmarin.6 $(MAN6DIR)/tolmarin.6
+	printf '.so man6/tolmarin.6\n' > $(MAN6DIR)/tolmarin-lean.6
+	chmod 644 $(MAN6DIR)/tolmarin-lean.6
+	install -m 644 README.md $(DOCDIR)/README.md
+
+# Removes what install wrote; under DESTDIR (a staging tree) also the
+# folders left empty.
+uninstall:
+	rm -f $(addprefix $(BINDIR)/,$(PROGRAMS)) $(MAN6DIR)/tolmarin.6 $(MAN6DIR)/tolmarin-lean.6
+	rm -f $(DOCDIR)/README.md
+	-rmdir $(DOCDIR) 2>/dev/null
+ifneq ($(DESTDIR),)
+	-rmdir -p $(BINDIR) $(MAN6DIR) 2>/dev/null
+endif
