@@ -27,8 +27,12 @@ bool is_disk_file(HANDLE h, std::string& error) {
 bool write_all(HANDLE h, const char* data, uint64_t size, std::string& error) {
   while (size > 0) {
     DWORD chunk = static_cast<DWORD>(size < MaxChunk ? size : MaxChunk), n = 0;
-    if (!WriteFile(h, data, chunk, &n, nullptr) || n == 0) {
-      error = n == 0 ? "nothing written" : last_error_text();
+    if (!WriteFile(h, data, chunk, &n, nullptr)) {
+      error = last_error_text();
+      return false;
+    }
+    if (n == 0) {
+      error = "nothing written";
       return false;
     }
     data += n;
