@@ -44,14 +44,34 @@ all: release
 
 # --- The CMake build: programs, tests, tools and micro-benchmarks ---------
 
+# With GCC the programs are trained on "bench" (profile-guided optimisation):
+# the instrumented engine is built in $(RELEASE)/training, and every run
+# that relinks it trains it afresh before this folder is built with the
+# profile. PGO=no builds without.
+CMAKE_CXX := $(if $(filter command line,$(origin CXX)),-DCMAKE_CXX_COMPILER=$(CXX))
+CMAKE_RELEASE := -DCMAKE_BUILD_TYPE=Release -DTOLMARIN_ARCH=$(ARCH) $(CMAKE_CXX)
+PROFILE := $(abspath $(RELEASE))/profile
+TRAINING := $(RELEASE)/training
+
+define cmake_release
+$(if $(filter yes,$(PGO)),
+	cmake -S . -B $(TRAINING) $(CMAKE_RELEASE) -DTOLMARIN_PGO=generate -DTOLMARIN_PROFILE_DIR=$(PROFILE) \
+	  -DTOLMARIN_TESTS=OFF -DTOLMARIN_BENCH=OFF
+	cmake --build $(TRAINING) -j $(JOBS) --target $(PROGRAMS)
+	if [ ! -e $(PROFILE)/trained ] || [ -n "$$(find $(addprefix $(TRAINING)/,$(PROGRAMS)) -newer $(PROFILE)/trained)" ]; then \
+	  rm -rf $(PROFILE) && mkdir -p $(PROFILE) && \
+	  for p in $(PROGRAMS); do $(TRAINING)/$$p $(ENGINE_PGO_TRAINING) < /dev/null > $(PROFILE)/$$p.log 2>&1 || exit 1; done && \
+	  touch $(PROFILE)/trained; fi)
+	cmake -S . -B $(RELEASE) $(CMAKE_RELEASE) -DTOLMARIN_PGO=$(if $(filter yes,$(PGO)),use) -DTOLMARIN_PROFILE_DIR=$(PROFILE)
+	cmake --build $(RELEASE) -j $(JOBS) $(1)
+endef
+
 release:
-	cmake -S . -B $(RELEASE) -DCMAKE_BUILD_TYPE=Release -DTOLMARIN_ARCH=$(ARCH)
-	cmake --build $(RELEASE) -j $(JOBS)
+	$(call cmake_release)
 
 # Only the two programs (what install needs).
 programs:
-	cmake -S . -B $(RELEASE) -DCMAKE_BUILD_TYPE=Release -DTOLMARIN_ARCH=$(ARCH)
-	cmake --build $(RELEASE) -j $(JOBS) --target $(PROGRAMS)
+	$(call cmake_release,--target $(PROGRAMS))
 
 bench: release
 	bash bench/run.sh $(RELEASE)
@@ -107,9 +127,11 @@ PLAIN_LINK := $(ENGINE_LINK) $(if $(filter yes,$(STATIC)),$(ENGINE_STATIC_LINK))
 exe:
 	+$(MAKE) plain-program PROGRAM=tolmarin ARCH=native OBJ=build/plain/exe OUT=$(EXE)
 
+# Always from scratch: the objects of another compiler, level or profile
+# must not slip in.
 plain-program:
-ifeq ($(PGO),yes)
 	rm -rf $(OBJ)
+ifeq ($(PGO),yes)
 	+$(MAKE) plain-link PHASE=generate OUT=$(OBJ)/training-program
 	cd $(OBJ) && ./training-program $(ENGINE_PGO_TRAINING) < /dev/null > training.log 2>&1
 	find $(OBJ) -name '*.o' -delete

@@ -31,8 +31,10 @@ ENGINE_PGO_TRAINING := bench 16 1 13
 # Release binaries carry their C++ runtime, so they need only the C library.
 ENGINE_STATIC_LINK := -static-libstdc++ -static-libgcc
 
-# Processor levels: ARCH=native (the building machine) or one of these.
-ENGINE_LEVELS := x86-64 x86-64-v2 x86-64-v3 x86-64-v4
+# Processor levels of the release binaries; ARCH= also takes native (the
+# building machine, the default) and x86-64-v4, which is left out here since
+# it searched no faster than x86-64-v3 on an AVX-512 processor (Zen 4).
+ENGINE_LEVELS := x86-64 x86-64-v2 x86-64-v3
 
 # The operating system's folder under platform/: posix, or windows for the
 # MinGW build (make ENGINE_OS=windows CXX=x86_64-w64-mingw32-g++-posix ...).

@@ -20,9 +20,9 @@ struct FeatureInfo {
 
 // Indexed by ProcessorFeature.
 constexpr FeatureInfo Features[FeatureCount] = {
-    {"SSE3", 2},     {"SSSE3", 2},    {"SSE4.1", 2},   {"SSE4.2", 2},   {"POPCNT", 2},
+    {"POPCNT", 2},   {"SSE4.2", 2},   {"SSE4.1", 2},   {"SSSE3", 2},    {"SSE3", 2},
     {"CMPXCHG16B", 2}, {"LAHF-SAHF", 2},
-    {"AVX", 3},      {"AVX2", 3},     {"BMI1", 3},     {"BMI2", 3},     {"FMA", 3},
+    {"AVX2", 3},     {"BMI2", 3},     {"AVX", 3},      {"BMI1", 3},     {"FMA", 3},
     {"F16C", 3},     {"LZCNT", 3},    {"MOVBE", 3},
     {"AVX512F", 4},  {"AVX512BW", 4}, {"AVX512CD", 4}, {"AVX512DQ", 4}, {"AVX512VL", 4},
 };
@@ -44,7 +44,7 @@ unsigned long long xcr0() {
 unsigned long processor_features() {
   unsigned a = 0, b = 0, c = 0, d = 0;
   unsigned long f = 0;
-  const unsigned max_leaf = __get_cpuid_max(0, nullptr);
+  const unsigned max_leaf = static_cast<unsigned>(__get_cpuid_max(0, nullptr));
   if (max_leaf < 1) return 0;
   __cpuid(1, a, b, c, d);
   const unsigned c1 = c;
@@ -62,7 +62,7 @@ unsigned long processor_features() {
   if (((c1 >> 28) & 1) && ymm_state) f |= bit(FeatureAvx);
   if (((c1 >> 12) & 1) && ymm_state) f |= bit(FeatureFma);
   if (((c1 >> 29) & 1) && ymm_state) f |= bit(FeatureF16c);
-  if (__get_cpuid_max(0x80000000, nullptr) >= 0x80000001) {
+  if (static_cast<unsigned>(__get_cpuid_max(0x80000000, nullptr)) >= 0x80000001u) {
     __cpuid(0x80000001, a, b, c, d);
     if ((c >> 0) & 1) f |= bit(FeatureLahf);
     if ((c >> 5) & 1) f |= bit(FeatureLzcnt);
@@ -99,30 +99,47 @@ void append(char* line, int& length, int capacity, const char* text) {
   for (int i = 0; text[i] && length < capacity; ++i) line[length++] = text[i];
 }
 
+// The level of a set of features: the highest level any of them belongs to.
+int build_level(unsigned long features) {
+  int level = 1;
+  for (unsigned f = 0; f < FeatureCount; ++f)
+    if ((features & bit(f)) && Features[f].level > level) level = Features[f].level;
+  return level;
+}
+
+// The missing feature to name: the first of the build's own level, else of
+// the level below, and so on; FeatureCount when nothing is missing.
+unsigned first_missing(unsigned long need, unsigned long have) {
+  for (int level = 4; level >= 2; --level)
+    for (unsigned f = 0; f < FeatureCount; ++f)
+      if (Features[f].level == level && (need & bit(f)) && !(have & bit(f))) return f;
+  return FeatureCount;
+}
+
 }  // namespace
 
 extern "C" void check_processor_level() {
   const unsigned long need = tolmarin_build_features;
   const unsigned long have = processor_features();
-  for (unsigned f = 0; f < FeatureCount; ++f) {
-    if (!(need & bit(f)) || (have & bit(f))) continue;
-    // "Tolmarin: this build needs AVX2 (x86-64-v3); this processor lacks it:
-    // use the x86-64-v2 build"
-    char line[160];
-    int length = 0;
-    const int capacity = static_cast<int>(sizeof line) - 1;
-    append(line, length, capacity, "Tolmarin: this build needs ");
-    append(line, length, capacity, Features[f].name);
-    append(line, length, capacity, " (");
-    append(line, length, capacity, LevelNames[Features[f].level]);
-    append(line, length, capacity, "); this processor lacks it: use the ");
-    append(line, length, capacity, LevelNames[best_level(have)]);
-    append(line, length, capacity, " build\n");
-    if (write(2, line, length) < 0) {
-      // Nothing more can be said.
-    }
-    _exit(1);
+  const unsigned missing = first_missing(need, have);
+  if (missing == FeatureCount) return;
+
+  // "Tolmarin: this build needs AVX2 (x86-64-v3); this processor lacks it:
+  // use the x86-64-v2 build"
+  char line[160];
+  int length = 0;
+  const int capacity = static_cast<int>(sizeof line);
+  append(line, length, capacity, "Tolmarin: this build needs ");
+  append(line, length, capacity, Features[missing].name);
+  append(line, length, capacity, " (");
+  append(line, length, capacity, LevelNames[build_level(need)]);
+  append(line, length, capacity, "); this processor lacks it: use the ");
+  append(line, length, capacity, LevelNames[best_level(have)]);
+  append(line, length, capacity, " build\n");
+  if (write(2, line, static_cast<size_t>(length)) < 0) {
+    // Nothing more can be said.
   }
+  _exit(1);
 }
 
 #if defined(__ELF__)

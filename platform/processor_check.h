@@ -4,11 +4,12 @@
 // lacks any instruction the compiler was allowed to use.
 #pragma once
 
-// The instruction-set features the levels add to the x86-64 baseline, in
-// the order the check reports them.
+// The instruction-set features the levels add to the x86-64 baseline, level
+// by level, each level's best-known features first (the check names the
+// first missing one of the build's own level).
 enum ProcessorFeature : unsigned {
-  FeatureSse3, FeatureSsse3, FeatureSse41, FeatureSse42, FeaturePopcnt, FeatureCx16, FeatureLahf,
-  FeatureAvx, FeatureAvx2, FeatureBmi1, FeatureBmi2, FeatureFma, FeatureF16c, FeatureLzcnt,
+  FeaturePopcnt, FeatureSse42, FeatureSse41, FeatureSsse3, FeatureSse3, FeatureCx16, FeatureLahf,
+  FeatureAvx2, FeatureBmi2, FeatureAvx, FeatureBmi1, FeatureFma, FeatureF16c, FeatureLzcnt,
   FeatureMovbe,
   FeatureAvx512F, FeatureAvx512Bw, FeatureAvx512Cd, FeatureAvx512Dq, FeatureAvx512Vl,
   FeatureCount

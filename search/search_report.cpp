@@ -41,7 +41,10 @@ std::string pv_info_line(const Position& pos, Depth depth, Value alpha, Value be
     text += " nodes " + std::to_string(nodes) + " nps " + std::to_string(nodes * 1000 / e);
     if (e > 1000) text += " hashfull " + std::to_string(TT.fill_permille());
     text += " tbhits " + std::to_string(tb_hits) + " time " + std::to_string(e) + " pv";
-    for (Move move : m.pv) text += " " + move_to_text(move, pos.chess960());
+    for (Move move : m.pv) {
+      text += ' ';
+      text += move_to_text(move, pos.chess960());
+    }
   }
   return text;
 }

@@ -251,7 +251,9 @@ TEST_F(TBProbe, EnPassantPositionsFollowFromChildren) {
     expect_consistent(p.pos, fen, tally);
     // The right to take adds a move, so it can only help the side to move.
     std::string plain = p.pos.fen();
-    plain.replace(plain.find(' ', plain.find(' ', plain.find(' ') + 1) + 1) + 1, 2, "-");
+    const size_t square = plain.find(' ', plain.find(' ', plain.find(' ') + 1) + 1) + 1;
+    plain[square] = '-';
+    plain.erase(square + 1, 1);
     TBPosition q(plain);
     ProbeState s1, s2;
     EXPECT_GE(tb_query_wdl(p.pos, &s1), tb_query_wdl(q.pos, &s2)) << fen;

@@ -1,0 +1,70 @@
+"""make install and make uninstall into a staging folder (DESTDIR, PREFIX):
+both programs in bin/ answering "uci", the manual page in share/man/man6
+(tolmarin-lean's page leads to it) rendering without warnings, the README
+in share/doc/tolmarin; uninstall leaves no file behind."""
+
+import os
+import shutil
+import subprocess
+import sys
+import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "protocol"))
+import engine  # noqa: E402
+import source_tree  # noqa: E402
+
+PREFIX = "/usr/local"
+INSTALLED = ["bin/tolmarin", "bin/tolmarin-lean", "share/man/man6/tolmarin.6",
+             "share/man/man6/tolmarin-lean.6", "share/doc/tolmarin/README.md"]
+STAND_IN_PAGE = ".TH TOLMARIN 6\n.SH NAME\ntolmarin \\- a UCI chess engine\n"
+
+
+def files_under(folder):
+    return sorted(os.path.relpath(os.path.join(root, n), folder)
+                  for root, _, names in os.walk(folder) for n in names)
+
+
+class Install(unittest.TestCase):
+    def test_install_then_uninstall(self):
+        programs = os.path.dirname(os.path.abspath(engine.binary()))
+        engine.binary(lean=True)
+        work, tree = source_tree.fresh_tree(self.addCleanup)
+        page = os.path.join(tree, "doc", "tolmarin.6")
+        if not os.path.exists(page):  # the install itself is under test here, not the page
+            os.makedirs(os.path.dirname(page), exist_ok=True)
+            with open(page, "w") as f:
+                f.write(STAND_IN_PAGE)
+        stage = os.path.join(work, "stage")
+        # -o programs: install what the build under test made, without rebuilding.
+        common = ["DESTDIR=" + stage, "PREFIX=" + PREFIX, "RELEASE=" + programs]
+        source_tree.make(tree, "-o", "programs", "install", *common)
+
+        root = stage + PREFIX
+        self.assertEqual(files_under(stage), sorted(os.path.join(PREFIX[1:], f) for f in INSTALLED))
+        for name in ("tolmarin", "tolmarin-lean"):
+            with self.subTest(program=name):
+                proc = subprocess.run([os.path.join(root, "bin", name), "uci"],
+                                      stdin=subprocess.DEVNULL, capture_output=True, timeout=60)
+                self.assertEqual(proc.returncode, 0)
+                self.assertIn("\nuciok\n", proc.stdout.decode())
+        self.render_pages(os.path.join(root, "share", "man"))
+
+        source_tree.make(tree, "uninstall", *common)
+        self.assertEqual(files_under(stage) if os.path.exists(stage) else [], [])
+
+    def render_pages(self, man_root):
+        if not shutil.which("man"):
+            print("man not found: the installed manual pages are not rendered")
+            return
+        env = dict(os.environ, LC_ALL="C", MANWIDTH="100")
+        for page in ("tolmarin.6", "tolmarin-lean.6"):
+            with self.subTest(page=page):
+                proc = subprocess.run(["man", "--warnings", "-l", os.path.join("man6", page)],
+                                      cwd=man_root, env=env, capture_output=True, timeout=60)
+                self.assertEqual(proc.returncode, 0, proc.stderr.decode())
+                self.assertEqual(proc.stderr.decode(), "")
+                self.assertIn("tolmarin", proc.stdout.decode().lower())
+
+
+if __name__ == "__main__":
+    unittest.main()
