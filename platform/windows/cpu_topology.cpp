@@ -94,7 +94,10 @@ bool read_cpu_layout(const std::string& root, CpuLayout& layout) {
 }
 
 // A node lies within one processor group, so the processors of the first
-// one's group are the thread's new affinity.
+// one's group are the thread's new affinity. A process started with fewer
+// processors (start /affinity, a job object) is refused a thread affinity
+// beyond them, so the thread takes the node's processors that the process
+// may use, as on Linux.
 bool bind_current_thread(const std::vector<int>& cpus) {
   auto set_affinity = kernel_function<SetGroupAffinityFn>("SetThreadGroupAffinity");
   if (cpus.empty() || !set_affinity || cpus.front() < 0) return false;
@@ -102,5 +105,8 @@ bool bind_current_thread(const std::vector<int>& cpus) {
   affinity.Group = static_cast<WORD>(cpus.front() / GroupSize);
   for (int cpu : cpus)
     if (cpu / GroupSize == affinity.Group) affinity.Mask |= KAFFINITY(1) << (cpu % GroupSize);
+  DWORD_PTR process = 0, system = 0;
+  if (GetProcessAffinityMask(GetCurrentProcess(), &process, &system) && (affinity.Mask & process))
+    affinity.Mask &= process;
   return set_affinity(GetCurrentThread(), &affinity, nullptr) != 0;
 }

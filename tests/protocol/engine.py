@@ -115,8 +115,8 @@ class Session:
     """One running program spoken to line by line; every wait has a deadline.
     The binding lines of threads that start during the session are left out."""
 
-    def __init__(self, lean=False):
-        self.proc = subprocess.Popen([binary(lean)], stdin=subprocess.PIPE,
+    def __init__(self, lean=False, program=None):
+        self.proc = subprocess.Popen([program or binary(lean)], stdin=subprocess.PIPE,
                                      stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
                                      text=True, bufsize=1)
         self.lines = queue.Queue()
