@@ -4,6 +4,7 @@ with drive letters, CR LF input, device names and the processor layout."""
 
 import os
 import re
+import shutil
 import subprocess
 import tempfile
 import time
@@ -167,6 +168,24 @@ class WindowsInput(unittest.TestCase):
         bound = sorted(int(l.split()[2]) for l in binding)
         self.assertEqual(bound, list(range(len(bound))))
         self.assertEqual(lines[-1], "readyok")
+
+
+class EntryPoint(unittest.TestCase):
+    def test_processor_check_comes_before_the_run_time(self):
+        # The program starts at the stub that runs the processor check and
+        # then the C run time (which runs the static initialisers).
+        tools = [shutil.which("x86_64-w64-mingw32-" + t) for t in ("objdump", "nm")]
+        exe = os.environ.get("TOLMARIN_EXE", "")
+        if not all(tools) or not os.path.exists(exe):
+            raise unittest.SkipTest("no MinGW objdump and nm, or no TOLMARIN_EXE")
+        header = subprocess.run([tools[0], "-f", exe], capture_output=True, text=True,
+                                timeout=60).stdout
+        symbols = subprocess.run([tools[1], exe], capture_output=True, text=True,
+                                 timeout=60).stdout
+        start = int(re.search(r"start address 0x([0-9a-f]+)", header).group(1), 16)
+        entry = re.search(r"^([0-9a-f]+) T tolmarin_entry$", symbols, re.M)
+        self.assertIsNotNone(entry)
+        self.assertEqual(start, int(entry.group(1), 16))
 
 
 class GameAgainstLinux(unittest.TestCase):
