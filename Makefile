@@ -188,3 +188,6 @@ uninstall:
 ifneq ($(DESTDIR),)
 	-rmdir -p $(BINDIR) $(MAN6DIR) 2>/dev/null
 endif
+
+# The Windows programs (make windows) and their part of make dist.
+include windows.mk

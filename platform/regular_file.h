@@ -7,7 +7,8 @@
 #include <string>
 
 struct InputFile {
-  int handle = -1;
+  // The system's descriptor or handle of the open file; -1 when closed.
+  intptr_t handle = -1;
   uint64_t size = 0;
 };
 

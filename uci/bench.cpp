@@ -70,7 +70,7 @@ std::string next_word(std::istream& words, const char* fallback) {
 // the command loop.
 bool read_position_file(const std::string& name, std::vector<std::string>& entries) {
   if (!file_readable(name)) return false;
-  std::ifstream file(name);
+  std::ifstream file(name, std::ios::binary);
   if (!file) return false;
   for (std::string line; std::getline(file, line);) {
     // Files written with Windows line ends keep their empty lines empty.

@@ -51,7 +51,7 @@ Tie::int_type Tie::log(int_type c, const char* prefix) {
 void start_logger(const std::string& file_name) {
   DebugLog& log = debug_log();
   if (!file_name.empty() && !log.file.is_open()) {
-    log.file.open(file_name, std::ios::out | std::ios::trunc);
+    log.file.open(file_name, std::ios::out | std::ios::trunc | std::ios::binary);
     if (!log.file.is_open()) return;
     std::cin.rdbuf(&log.in_tie);
     std::cout.rdbuf(&log.out_tie);

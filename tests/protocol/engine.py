@@ -71,11 +71,12 @@ def book_lines(lines):
 
 def startup_table_line(lines, books):
     """Index of the line of the transposition table allocated at start-up
-    ("info string Hash LargePages ", where the system offers huge pages):
-    the table is made before the books are opened."""
+    ("info string Hash LargePages ", where the system offers huge pages, or
+    "No Privilege for LargePages" on Windows without the privilege): the
+    table is made before the books are opened."""
     first_book = books[0] if books else len(lines)
     for i, line in enumerate(lines[:first_book]):
-        if line.startswith("info string Hash LargePages "):
+        if line.startswith(("info string Hash LargePages ", "No Privilege for LargePages")):
             return [i]
     return []
 
@@ -114,8 +115,8 @@ class Session:
     """One running program spoken to line by line; every wait has a deadline.
     The binding lines of threads that start during the session are left out."""
 
-    def __init__(self, lean=False):
-        self.proc = subprocess.Popen([binary(lean)], stdin=subprocess.PIPE,
+    def __init__(self, lean=False, program=None):
+        self.proc = subprocess.Popen([program or binary(lean)], stdin=subprocess.PIPE,
                                      stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
                                      text=True, bufsize=1)
         self.lines = queue.Queue()

@@ -38,12 +38,4 @@ void unmap_file(MappedFile& file) {
   file = MappedFile{};
 }
 
-bool file_readable(const std::string& path) {
-  InputFile file;
-  std::string reason;
-  if (!open_regular_file(path, file, reason)) return false;
-  close_file(file);
-  return true;
-}
-
 const char* path_list_separators() { return ";:"; }

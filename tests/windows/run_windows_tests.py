@@ -1,0 +1,81 @@
+"""Builds the Windows tolmarin.exe with MinGW-w64 (make windows) and runs it
+under Wine: the protocol tests that hold on every system, then the checks of
+test_windows_program.py. Skips, with a message, where wine64 or the
+cross-compiler is missing."""
+
+import os
+import shutil
+import subprocess
+import sys
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+PROTOCOL = os.path.join(HERE, "..", "protocol")
+SKIP = 77  # ctest's SKIP_RETURN_CODE for this test
+
+# Protocol tests that do not depend on the system's own error texts, its
+# huge pages or its file kinds (FIFOs), and that fit the time of the run.
+PORTABLE_TESTS = ["test_startup_and_uci", "test_perft_suites", "test_books", "test_debug_log",
+                  "test_search_play"]
+
+
+def find_wine():
+    for candidate in ("/usr/lib/wine/wine64", shutil.which("wine64") or ""):
+        if candidate and os.access(candidate, os.X_OK):
+            return candidate
+    return None
+
+
+def write_launcher(folder, wine, exe, prefix):
+    """A program that the tests can start like the Linux one."""
+    path = os.path.join(folder, "tolmarin-under-wine")
+    with open(path, "w") as f:
+        f.write("#!/bin/sh\n"
+                f"WINEDEBUG=-all WINEPREFIX='{prefix}' exec '{wine}' '{exe}' \"$@\"\n")
+    os.chmod(path, 0o755)
+    return path
+
+
+def main():
+    source = os.environ.get("TOLMARIN_SOURCE_DIR", "")
+    out = os.path.join(os.environ.get("TOLMARIN_BUILD_DIR", "."), "windows")
+    compiler = os.environ.get("WINDOWS_CXX", "x86_64-w64-mingw32-g++-posix")
+    wine = find_wine()
+    if not wine or not shutil.which(compiler):
+        print(f"skipped: the Windows tests need wine64 and {compiler} "
+              "(Debian packages wine64 and g++-mingw-w64-x86-64-posix)")
+        return SKIP
+    jobs = os.environ.get("TOLMARIN_TEST_JOBS", "2")
+    build = subprocess.run(["make", "-C", source, "--no-print-directory", "-j", jobs, "windows",
+                            f"WINDOWS={out}", "WINDOWS_PROGRAMS=tolmarin", "LTO=no",
+                            f"WINDOWS_CXX={compiler}"],
+                           capture_output=True, text=True, timeout=900)
+    if build.returncode != 0:
+        print(build.stdout[-4000:], build.stderr[-4000:])
+        return 1
+    warnings = [l for l in build.stderr.splitlines() if "warning:" in l]
+    if warnings:
+        print("make windows printed compiler warnings:\n" + "\n".join(warnings[:20]))
+        return 1
+
+    exe = os.path.join(out, "tolmarin.exe")
+    prefix = os.path.join(out, "wineprefix")
+    os.makedirs(prefix, exist_ok=True)
+    # The first run makes the prefix (some seconds); done here, not in a test.
+    subprocess.run([wine, exe, "quit"], env={**os.environ, "WINEDEBUG": "-all",
+                   "WINEPREFIX": prefix}, capture_output=True, timeout=300)
+    os.environ.update({"TOLMARIN_LINUX": os.environ.get("TOLMARIN", ""),
+                       "TOLMARIN": write_launcher(out, wine, exe, prefix),
+                       "TOLMARIN_EXE": exe, "WINE": wine, "WINEPREFIX": prefix,
+                       "WINEDEBUG": "-all"})
+    # The lean program is not built for this run: its tests skip.
+    os.environ.pop("TOLMARIN_LEAN", None)
+    sys.path[:0] = [HERE, PROTOCOL]
+    suite = unittest.defaultTestLoader.loadTestsFromNames(
+        PORTABLE_TESTS + ["test_windows_program"])
+    result = unittest.TextTestRunner(verbosity=2).run(suite)
+    return 0 if result.wasSuccessful() else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,216 @@
+"""The Windows program under Wine (started by run_windows_tests.py, which
+builds it): what must match the Linux program byte for byte, Windows paths
+with drive letters, CR LF input, device names and the processor layout."""
+
+import os
+import re
+import shutil
+import subprocess
+import tempfile
+import time
+import unittest
+
+import engine
+from test_games import FAULT_NAMES, summary
+
+START_TABLES = 35  # WDL tables in the shared data
+
+
+def linux_binary():
+    path = os.environ.get("TOLMARIN_LINUX")
+    if not path or not os.path.exists(path):
+        raise unittest.SkipTest("TOLMARIN_LINUX does not name the Linux program")
+    return path
+
+
+def windows_path(path):
+    """Wine shows the Linux root as drive Z:."""
+    return "Z:" + os.path.abspath(path).replace("/", "\\")
+
+
+def run(program, commands, raw_input=None, timeout=120):
+    data = raw_input if raw_input is not None else "".join(c + "\n" for c in commands).encode()
+    proc = subprocess.run([program], input=data, capture_output=True, timeout=timeout)
+    return proc.stdout.decode("utf-8", "replace"), proc.stderr.decode("utf-8", "replace")
+
+
+def command_lines(program, commands, **kwargs):
+    return engine.split_startup(run(program, commands, **kwargs)[0])[1]
+
+
+def without_binding(lines):
+    return [l for l in lines if not engine.BINDING_LINE.fullmatch(l)]
+
+
+def program_session(test, program):
+    s = engine.Session(program=program)
+    test.addCleanup(s.close)
+    s.send("setoption name Threads value 1")
+    s.ready()
+    return s
+
+
+class SameAsLinux(unittest.TestCase):
+    def test_uci_answer(self):
+        # The default of "Threads" is the processor count each system
+        # reports, and Wine counts only the processors the process may use.
+        def answer(program):
+            return [re.sub(r"(name Threads type spin default) \d+", r"\1 N", l)
+                    for l in command_lines(program, ["uci", "isready", "quit"])]
+        self.assertEqual(answer(engine.binary()), answer(linux_binary()))
+
+    def test_bench_and_perft(self):
+        s = program_session(self, engine.binary())
+        s.send("go perft 6")
+        self.assertEqual(s.until(lambda l: l.startswith("Nodes searched"), 120)[-1],
+                         "Nodes searched: 119060324")
+        _, err = run(engine.binary(), ["bench"], timeout=300)
+        self.assertIn("Nodes searched  : 3116586", err)
+
+    def test_tablebases_through_a_drive_letter_path(self):
+        tb = os.path.join(engine.data_dir(), "syzygy")
+        # A folder that does not exist first: ";" separates, the drive
+        # letters' ":" does not.
+        path = f"Z:\\no\\such\\folder;{windows_path(tb)}"
+        fens = ["8/8/8/4k3/8/8/2P5/2K2B2 w - - 0 1", "8/8/3k4/8/8/8/1NB5/4K3 b - - 0 1"]
+        commands = ["setoption name Threads value 1"]
+        for fen in fens:
+            commands += [f"position fen {fen}", "d"]
+        windows = command_lines(engine.binary(), [f"setoption name SyzygyPath value {path}"] +
+                                commands)
+        linux = command_lines(linux_binary(), [f"setoption name SyzygyPath value {tb}"] + commands)
+        self.assertEqual(windows[0], f"info string Found {START_TABLES} tablebases")
+        probes = [l for l in windows if l.startswith("Tablebases ")]
+        self.assertEqual(len(probes), 2 * len(fens), windows)
+        self.assertEqual(windows, linux)
+
+    def test_hash_file_is_the_linux_programs_image(self):
+        with tempfile.TemporaryDirectory(prefix="tolmarin_windows_") as tmp:
+            def saved_image(program, path, shown):
+                s = program_session(self, program)
+                s.send("setoption name Hash value 16")
+                s.go("go depth 12", timeout=180)
+                s.send(f"setoption name HashFile value {shown}", "setoption name SaveHashtoFile")
+                line = s.until(lambda l: l.startswith("info string"))[-1]
+                self.assertEqual(line, f"info string Hash file {shown} written (16777216 bytes)")
+                with open(path, "rb") as f:
+                    return f.read()
+
+            linux_path, windows_file = os.path.join(tmp, "l.hsh"), os.path.join(tmp, "w.hsh")
+            linux = saved_image(linux_binary(), linux_path, linux_path)
+            windows = saved_image(engine.binary(), windows_file, windows_path(windows_file))
+            self.assertEqual(len(windows), 16 << 20)
+            self.assertTrue(windows == linux,
+                            "the Windows program's hash file differs from the Linux one's")
+            # Loaded back and saved again under another name: the same bytes.
+            again = os.path.join(tmp, "again.hsh")
+            lines = command_lines(engine.binary(), [
+                "setoption name Threads value 1", "setoption name Hash value 16",
+                f"setoption name HashFile value {windows_path(windows_file)}",
+                "setoption name LoadHashfromFile",
+                f"setoption name HashFile value {windows_path(again)}",
+                "setoption name SaveHashtoFile"])
+            self.assertEqual(lines[0], f"info string Hash file {windows_path(windows_file)} "
+                                       "read (524288 clusters)")
+            with open(again, "rb") as f:
+                self.assertTrue(f.read() == linux, "load and save changed the table")
+
+
+class WindowsInput(unittest.TestCase):
+    def test_book_from_a_drive_letter_path(self):
+        # The trap book answers 1. e4 e5 2. Nf3 with its move at once.
+        book = windows_path(os.path.join(engine.data_dir(), "books", "lasker-trap.bin"))
+        linux = command_lines(linux_binary(), [
+            f"setoption name Book1File value {os.path.join(engine.data_dir(), 'books', 'lasker-trap.bin')}",
+            "position startpos moves e2e4", "go depth 1", "isready"])
+        windows = command_lines(engine.binary(), [
+            f"setoption name Book1File value {book}", "position startpos moves e2e4",
+            "go depth 1", "isready"])
+        self.assertEqual(windows[0], f"Book loaded: {book}")
+        move = [l for l in windows if l.startswith("bestmove")]
+        self.assertEqual(move, [l for l in linux if l.startswith("bestmove")])
+
+    def test_crlf_input(self):
+        commands = ["setoption name Book1File value nothing.bin", "position startpos moves e2e4",
+                    "d", "go perft 1", "isready"]
+        crlf = "".join(c + "\r\n" for c in commands).encode()
+        lines = command_lines(engine.binary(), [], raw_input=crlf)
+        self.assertEqual(lines[0], "Failed to open nothing.bin")
+        self.assertIn("Fen: rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1", lines)
+        self.assertIn("Nodes searched: 20", lines)
+        self.assertIn("readyok", lines)
+        self.assertFalse(any("\r" in l for l in lines))
+
+    def test_device_names_are_refused_at_once(self):
+        names = ["CON", "con", "NUL", "nul.bin", "AUX", "PRN.txt", "COM1", "com9.bin", "LPT1",
+                 "C:\\tb\\CON.rtbw", "Z:\\tmp\\NUL", "CONIN$", "\\\\.\\COM2"]
+        commands = [f"setoption name Book1File value {n}" for n in names]
+        commands += ["setoption name HashFile value CON", "setoption name LoadHashfromFile",
+                     "setoption name HashFile value NUL", "setoption name SaveHashtoFile",
+                     "setoption name SyzygyPath value CON;NUL", "bench 16 1 1 CON", "isready"]
+        start = time.monotonic()
+        lines = command_lines(engine.binary(), commands, timeout=60)
+        self.assertLess(time.monotonic() - start, 50)
+        self.assertEqual(lines[:len(names)], [f"Failed to open {n}" for n in names])
+        rest = lines[len(names):]
+        self.assertEqual(rest[:2], ["info string Failed to load hash file CON: not a regular file",
+                                    "info string Failed to save hash file NUL: not a regular file"])
+        self.assertEqual(rest[-1], "readyok")
+
+    def test_twelve_threads_bind(self):
+        # Above 8 threads each search thread binds to a node of the layout
+        # Windows reports (Wine: one node holding every processor); threads
+        # beyond the layout's processors stay unbound and silent.
+        lines = command_lines(engine.binary(), ["setoption name Threads value 12", "isready"])
+        binding = [l for l in lines if engine.BINDING_LINE.fullmatch(l)]
+        self.assertTrue(binding, lines)
+        self.assertEqual([l for l in binding if not l.startswith("Bind thread ")], [])
+        bound = sorted(int(l.split()[2]) for l in binding)
+        self.assertEqual(bound, list(range(len(bound))))
+        self.assertEqual(lines[-1], "readyok")
+
+
+class EntryPoint(unittest.TestCase):
+    def test_processor_check_comes_before_the_run_time(self):
+        # The program starts at the stub that runs the processor check and
+        # then the C run time (which runs the static initialisers).
+        tools = [shutil.which("x86_64-w64-mingw32-" + t) for t in ("objdump", "nm")]
+        exe = os.environ.get("TOLMARIN_EXE", "")
+        if not all(tools) or not os.path.exists(exe):
+            raise unittest.SkipTest("no MinGW objdump and nm, or no TOLMARIN_EXE")
+        header = subprocess.run([tools[0], "-f", exe], capture_output=True, text=True,
+                                timeout=60).stdout
+        symbols = subprocess.run([tools[1], exe], capture_output=True, text=True,
+                                 timeout=60).stdout
+        start = int(re.search(r"start address 0x([0-9a-f]+)", header).group(1), 16)
+        entry = re.search(r"^([0-9a-f]+) T tolmarin_entry$", symbols, re.M)
+        self.assertIsNotNone(entry)
+        self.assertEqual(start, int(entry.group(1), 16))
+
+
+class GameAgainstLinux(unittest.TestCase):
+    def test_short_game_with_the_games_tool(self):
+        selfplay = os.environ.get("SELFPLAY")
+        if not selfplay or not os.path.exists(selfplay):
+            raise unittest.SkipTest("SELFPLAY does not name the built game runner")
+        with tempfile.TemporaryDirectory() as tmp:
+            pgn = os.path.join(tmp, "games.pgn")
+            proc = subprocess.run(
+                [selfplay, "-engine1", engine.binary(), "-engine2", linux_binary(),
+                 "-name1", "windows", "-name2", "linux", "-openings",
+                 os.path.join(engine.data_dir(), "openings", "selfplay.epd"),
+                 "-option", "Threads=1", "-pgn", pgn, "-quiet", "-games", "2",
+                 "-tc", "0.5+0.05", "-concurrency", "2"],
+                capture_output=True, text=True, timeout=240)
+            with open(pgn) as f:
+                games = f.read()
+        self.assertEqual(proc.returncode, 0, proc.stdout + proc.stderr)
+        self.assertEqual(len(re.findall(r'^\[Result "(1-0|0-1|1/2-1/2)"\]$', games, re.M)), 2)
+        table = summary(proc.stdout)
+        for name in ("windows", "linux"):
+            self.assertEqual(sum(table[name][:3]), 2)
+            self.assertEqual(table[name][3], {k: 0 for k in FAULT_NAMES})
+
+
+if __name__ == "__main__":
+    engine.main()
