@@ -1,6 +1,7 @@
 #include "board/bitboard.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdlib>
 #include <vector>
 

@@ -55,7 +55,7 @@ extern MagicEntry BishopLookup[64];
 
 void init_bitboards();
 // Reruns the seeded search that found the multiplier of a rook or bishop
-// square; start-up reads them from a table instead.
+// square (after init_bitboards); start-up reads them from a table instead.
 uint64_t search_slider_multiplier(PieceType slider, Square s);
 
 // xorshift64* generator; seeds the slider magics and the hash keys.

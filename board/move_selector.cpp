@@ -8,8 +8,9 @@ namespace {
 constexpr int QuietEvasionOffset = 1 << 28;
 
 // Orders the moves at or above the limit to the front, highest first (equal
-// values keep generation order); the tail stays in generation order. The
-// first element always stays in the front part.
+// values keep generation order). The tail holds the others, in generation
+// order except where a promoted move swapped the tail's first one into its
+// slot. The first element always stays in the front part.
 void sort_above_limit(ScoredMove* begin, ScoredMove* end, int limit) {
   if (end - begin < 2) return;
   for (ScoredMove *sorted_end = begin, *p = begin + 1; p < end; ++p)

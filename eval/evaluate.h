@@ -7,8 +7,8 @@
 #include "eval/kpk_bitbase.h"
 #include "eval/pawns.h"
 
-// The start-up sequence also calls init_kpk_bitbase (after the bitboard
-// tables) and init_pawn_tables, both declared by the headers above.
+// The start-up sequence also calls init_pawn_tables, declared by a header
+// above; the KPK bitbase builds itself when first probed.
 
 Value evaluate(const Position& pos);
 

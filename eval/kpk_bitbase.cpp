@@ -70,9 +70,7 @@ uint8_t resolve(const KpkPosition& p, const std::vector<uint8_t>& db) {
   return r & Win ? Win : r & Unknown ? Unknown : Draw;
 }
 
-}  // namespace
-
-void init_kpk_bitbase() {
+void build_kpk_bitbase() {
   std::vector<uint8_t> db(KpkIndexCount);
   for (unsigned idx = 0; idx < KpkIndexCount; ++idx) db[idx] = classify(decode(idx));
 
@@ -102,10 +100,21 @@ void init_kpk_bitbase() {
     if (db[idx] == Win) KpkBitbase[idx / 32] |= 1u << (idx % 32);
 }
 
+}  // namespace
+
+// Built on first use: only king and pawn against king asks, and most runs of
+// the program never meet it. The static's guard makes the build happen once
+// even when several search threads ask at the same moment.
+void init_kpk_bitbase() {
+  static const bool built = (build_kpk_bitbase(), true);
+  (void)built;
+}
+
 bool kpk_is_win(Square strong_king, Square pawn, Square weak_king, Color stm) {
   if (!is_ok_square(strong_king) || !is_ok_square(weak_king) || !is_ok_square(pawn) ||
       file_of(pawn) > 3 || rank_of(pawn) < 1 || rank_of(pawn) > 6 || (stm & ~1))
     return false;
+  init_kpk_bitbase();
   const unsigned idx = kpk_index(stm, weak_king, strong_king, pawn);
   return (KpkBitbase[idx / 32] >> (idx % 32)) & 1;
 }

@@ -1,8 +1,10 @@
-// Exact results of king and pawn against king, computed once at start-up.
+// Exact results of king and pawn against king, computed once, on first use.
 #pragma once
 
 #include "board/types.h"
 
+// Builds the table now rather than at the first probe; safe to call from
+// several threads, and again.
 void init_kpk_bitbase();
 
 // Squares in the normalised frame: the strong side plays white and its pawn
