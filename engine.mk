@@ -25,7 +25,7 @@ ENGINE_LINK := -pthread
 # "bench") of the release programs.
 ENGINE_LTO := -flto=auto
 ENGINE_PGO_GENERATE := -fprofile-generate
-ENGINE_PGO_USE := -fprofile-use -fprofile-correction
+ENGINE_PGO_USE := -fprofile-use -fprofile-correction -Wno-missing-profile
 ENGINE_PGO_TRAINING := bench 16 1 13
 
 # Release binaries carry their C++ runtime, so they need only the C library.
