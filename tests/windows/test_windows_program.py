@@ -28,18 +28,10 @@ def windows_path(path):
     return "Z:" + os.path.abspath(path).replace("/", "\\")
 
 
-def run(program, commands, raw_input=None, timeout=120):
-    data = raw_input if raw_input is not None else "".join(c + "\n" for c in commands).encode()
-    proc = subprocess.run([program], input=data, capture_output=True, timeout=timeout)
-    return proc.stdout.decode("utf-8", "replace"), proc.stderr.decode("utf-8", "replace")
-
-
-def command_lines(program, commands, **kwargs):
-    return engine.split_startup(run(program, commands, **kwargs)[0])[1]
-
-
-def without_binding(lines):
-    return [l for l in lines if not engine.BINDING_LINE.fullmatch(l)]
+def command_lines(program, commands, timeout=120, **kwargs):
+    """The output lines of the commands without the start-up lines; the
+    program must end with status 0."""
+    return engine.answers(commands, program=program, timeout=timeout, **kwargs)
 
 
 def program_session(test, program):
@@ -64,7 +56,7 @@ class SameAsLinux(unittest.TestCase):
         s.send("go perft 6")
         self.assertEqual(s.until(lambda l: l.startswith("Nodes searched"), 120)[-1],
                          "Nodes searched: 119060324")
-        _, err = run(engine.binary(), ["bench"], timeout=300)
+        _, err, _ = engine.run(["bench"], timeout=300)
         self.assertIn("Nodes searched  : 3116586", err)
 
     def test_tablebases_through_a_drive_letter_path(self):
