@@ -110,17 +110,15 @@ class SameAsLinux(unittest.TestCase):
 
 class WindowsInput(unittest.TestCase):
     def test_book_from_a_drive_letter_path(self):
-        # The trap book answers 1. e4 e5 2. Nf3 with its move at once.
-        book = windows_path(os.path.join(engine.data_dir(), "books", "lasker-trap.bin"))
-        linux = command_lines(linux_binary(), [
-            f"setoption name Book1File value {os.path.join(engine.data_dir(), 'books', 'lasker-trap.bin')}",
-            "position startpos moves e2e4", "go depth 1", "isready"])
-        windows = command_lines(engine.binary(), [
-            f"setoption name Book1File value {book}", "position startpos moves e2e4",
-            "go depth 1", "isready"])
-        self.assertEqual(windows[0], f"Book loaded: {book}")
-        move = [l for l in windows if l.startswith("bestmove")]
-        self.assertEqual(move, [l for l in linux if l.startswith("bestmove")])
+        # The book's best line starts with 1. e4; a book move needs no search.
+        book = windows_path(os.path.join(engine.data_dir(), "books", "performance.bin"))
+        lines = command_lines(engine.binary(), [
+            "setoption name Threads value 1", f"setoption name Book1File value {book}",
+            "setoption name Book1 value true", "setoption name Best Book1 Line value true",
+            "position startpos", "go depth 20"])
+        self.assertEqual(lines[0], f"Book loaded: {book}")
+        self.assertEqual(engine.bestmove(lines), "e2e4")
+        self.assertFalse([l for l in lines if l.startswith("info depth")], lines)
 
     def test_crlf_input(self):
         commands = ["setoption name Book1File value nothing.bin", "position startpos moves e2e4",
