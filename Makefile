@@ -133,9 +133,12 @@ plain-program:
 	rm -rf $(OBJ)
 ifeq ($(PGO),yes)
 	+$(MAKE) plain-link PHASE=generate OUT=$(OBJ)/training-program
-	cd $(OBJ) && ./training-program $(ENGINE_PGO_TRAINING) < /dev/null > training.log 2>&1
-	find $(OBJ) -name '*.o' -delete
-	+$(MAKE) plain-link PHASE=use
+	+if (cd $(OBJ) && ./training-program $(ENGINE_PGO_TRAINING) < /dev/null > training.log 2>&1); then \
+	  find $(OBJ) -name '*.o' -delete && $(MAKE) plain-link PHASE=use; \
+	else \
+	  echo "The training run failed (a cross build?): building without a profile"; \
+	  rm -rf $(OBJ) && $(MAKE) plain-link; \
+	fi
 else
 	+$(MAKE) plain-link
 endif
