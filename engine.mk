@@ -7,6 +7,12 @@
 # system's folder under platform/ (platform/$(ENGINE_OS)/*.cpp, if any).
 ENGINE_DIRS := board uci search tt eval book syzygy platform
 
+# The folders whose sources the lean definition changes: the CMake build
+# compiles them once per program and the other folders once for both. A
+# release test holds the other folders to that (none of their sources may
+# include a file that mentions TOLMARIN_LEAN).
+ENGINE_LEAN_DIRS := search uci
+
 # Sources of the programs only, not of the engine library that the tests
 # link: the entry point, and the processor check, which sits in front of
 # everything else and is compiled for the baseline processor.

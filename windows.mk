@@ -13,7 +13,7 @@ WINDOWS_CXX ?= x86_64-w64-mingw32-g++-posix
 WINDOWS ?= build/windows
 WINDOWS_PROGRAMS ?= $(PROGRAMS)
 # The default level is x86-64-v2 (ARCH=native would name this machine).
-WINDOWS_LEVEL := $(if $(filter command line environment override,$(origin ARCH)),$(ARCH),x86-64-v2)
+WINDOWS_LEVEL := $(if $(filter command line override,$(origin ARCH)),$(ARCH),x86-64-v2)
 WINDOWS_LINK := -static -Wl,-e,tolmarin_entry
 WINDOWS_BUILD = $(MAKE) plain-program CXX=$(WINDOWS_CXX) ENGINE_OS=windows PGO=no STATIC=yes \
     LDFLAGS="$(WINDOWS_LINK)"
@@ -22,6 +22,8 @@ WINDOWS_DIST_FILES := $(foreach p,$(PROGRAMS),$(foreach l,$(ENGINE_LEVELS),dist/
 .PHONY: windows
 
 windows:
+	@command -v $(WINDOWS_CXX) > /dev/null || \
+	    { echo "make windows needs $(WINDOWS_CXX) (Debian: g++-mingw-w64-x86-64-posix)"; exit 1; }
 	+$(foreach p,$(WINDOWS_PROGRAMS),$(WINDOWS_BUILD) PROGRAM=$(p) ARCH=$(WINDOWS_LEVEL) \
 	    OBJ=$(WINDOWS)/obj/$(p)-$(WINDOWS_LEVEL) OUT=$(WINDOWS)/$(p).exe &&) true
 

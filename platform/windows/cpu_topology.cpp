@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <memory>
 #include <utility>
 
@@ -64,12 +65,14 @@ bool read_cpu_layout(const std::string& root, CpuLayout& layout) {
   std::vector<std::pair<DWORD, std::vector<int>>> nodes;
   // Each record carries its own size; a record that would run past the end
   // is not read.
-  for (DWORD offset = 0; offset + offsetof(SYSTEM_LOGICAL_PROCESSOR_INFORMATION_EX, Processor) <= length;) {
+  constexpr DWORD Head = offsetof(SYSTEM_LOGICAL_PROCESSOR_INFORMATION_EX, Processor);
+  for (DWORD offset = 0; offset + Head <= length;) {
     const auto* record =
         reinterpret_cast<const SYSTEM_LOGICAL_PROCESSOR_INFORMATION_EX*>(buffer.get() + offset);
-    if (record->Size == 0 || record->Size > length - offset) break;
+    if (record->Size < Head || record->Size > length - offset) break;
     offset += record->Size;
-    if (record->Relationship == RelationProcessorCore) {
+    if (record->Relationship == RelationProcessorCore &&
+        record->Size >= Head + sizeof(PROCESSOR_RELATIONSHIP)) {
       const PROCESSOR_RELATIONSHIP& core = record->Processor;
       const int groups = std::min<int>(core.GroupCount, ANYSIZE_ARRAY);
       int threads = 0;
@@ -77,7 +80,8 @@ bool read_cpu_layout(const std::string& root, CpuLayout& layout) {
       ++layout.cores;
       layout.logical += threads;
       if (core.Flags == LTP_PC_SMT) ++layout.multi_thread_cores;
-    } else if (record->Relationship == RelationNumaNode) {
+    } else if (record->Relationship == RelationNumaNode &&
+               record->Size >= Head + sizeof(NUMA_NODE_RELATIONSHIP)) {
       const NUMA_NODE_RELATIONSHIP& node = record->NumaNode;
       GROUP_AFFINITY affinity = node.GroupMask;
       if (node_mask && node.NodeNumber <= 0xFFFF) node_mask(USHORT(node.NodeNumber), &affinity);

@@ -3,7 +3,8 @@
 #include <windows.h>
 
 #include <cstring>
-#include <iostream>
+
+#include "uci/console.h"
 
 namespace {
 
@@ -50,7 +51,9 @@ void free_pages(void* block, size_t size) {
 bool large_pages_available() {
   if (enable_lock_memory_privilege()) return GetLargePageMinimum() != 0;
   // The user must be told: only an administrator can grant the privilege.
-  std::cout << "No Privilege for LargePages" << std::endl;
+  // Search threads may be printing their binding lines at this moment, so
+  // the line goes out under the console lock.
+  sync_println("No Privilege for LargePages");
   return false;
 }
 

@@ -34,11 +34,11 @@ def data_dir():
     return path
 
 
-def run(commands, lean=False, args=(), timeout=60, cwd=None, raw_input=None):
-    """Runs the program on the command lines (or raw input bytes) and returns
-    (stdout text, stderr text, exit status)."""
+def run(commands, lean=False, args=(), timeout=60, cwd=None, raw_input=None, program=None):
+    """Runs the program (by default the one under test) on the command lines
+    (or raw input bytes) and returns (stdout text, stderr text, exit status)."""
     data = raw_input if raw_input is not None else "".join(c + "\n" for c in commands).encode()
-    proc = subprocess.run([binary(lean), *args], input=data, capture_output=True,
+    proc = subprocess.run([program or binary(lean), *args], input=data, capture_output=True,
                           timeout=timeout, cwd=cwd)
     return (proc.stdout.decode("utf-8", "replace"), proc.stderr.decode("utf-8", "replace"),
             proc.returncode)

@@ -28,18 +28,10 @@ def windows_path(path):
     return "Z:" + os.path.abspath(path).replace("/", "\\")
 
 
-def run(program, commands, raw_input=None, timeout=120):
-    data = raw_input if raw_input is not None else "".join(c + "\n" for c in commands).encode()
-    proc = subprocess.run([program], input=data, capture_output=True, timeout=timeout)
-    return proc.stdout.decode("utf-8", "replace"), proc.stderr.decode("utf-8", "replace")
-
-
-def command_lines(program, commands, **kwargs):
-    return engine.split_startup(run(program, commands, **kwargs)[0])[1]
-
-
-def without_binding(lines):
-    return [l for l in lines if not engine.BINDING_LINE.fullmatch(l)]
+def command_lines(program, commands, timeout=120, **kwargs):
+    """The output lines of the commands without the start-up lines; the
+    program must end with status 0."""
+    return engine.answers(commands, program=program, timeout=timeout, **kwargs)
 
 
 def program_session(test, program):
@@ -64,7 +56,7 @@ class SameAsLinux(unittest.TestCase):
         s.send("go perft 6")
         self.assertEqual(s.until(lambda l: l.startswith("Nodes searched"), 120)[-1],
                          "Nodes searched: 119060324")
-        _, err = run(engine.binary(), ["bench"], timeout=300)
+        _, err, _ = engine.run(["bench"], timeout=300)
         self.assertIn("Nodes searched  : 3116586", err)
 
     def test_tablebases_through_a_drive_letter_path(self):
@@ -118,17 +110,15 @@ class SameAsLinux(unittest.TestCase):
 
 class WindowsInput(unittest.TestCase):
     def test_book_from_a_drive_letter_path(self):
-        # The trap book answers 1. e4 e5 2. Nf3 with its move at once.
-        book = windows_path(os.path.join(engine.data_dir(), "books", "lasker-trap.bin"))
-        linux = command_lines(linux_binary(), [
-            f"setoption name Book1File value {os.path.join(engine.data_dir(), 'books', 'lasker-trap.bin')}",
-            "position startpos moves e2e4", "go depth 1", "isready"])
-        windows = command_lines(engine.binary(), [
-            f"setoption name Book1File value {book}", "position startpos moves e2e4",
-            "go depth 1", "isready"])
-        self.assertEqual(windows[0], f"Book loaded: {book}")
-        move = [l for l in windows if l.startswith("bestmove")]
-        self.assertEqual(move, [l for l in linux if l.startswith("bestmove")])
+        # The book's best line starts with 1. e4; a book move needs no search.
+        book = windows_path(os.path.join(engine.data_dir(), "books", "performance.bin"))
+        lines = command_lines(engine.binary(), [
+            "setoption name Threads value 1", f"setoption name Book1File value {book}",
+            "setoption name Book1 value true", "setoption name Best Book1 Line value true",
+            "position startpos", "go depth 20"])
+        self.assertEqual(lines[0], f"Book loaded: {book}")
+        self.assertEqual(engine.bestmove(lines), "e2e4")
+        self.assertFalse([l for l in lines if l.startswith("info depth")], lines)
 
     def test_crlf_input(self):
         commands = ["setoption name Book1File value nothing.bin", "position startpos moves e2e4",
