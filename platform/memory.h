@@ -13,10 +13,13 @@ void free_pages(void* block, size_t size);
 // cleared table that no search uses costs no memory.
 void zero_pages(void* start, size_t size);
 
-// Large pages for the transposition table. Here they are transparent huge
-// pages: there is no privilege to ask for, only whether the system offers
-// them at all (asked from the system on every call; callers remember it).
-bool large_pages_available();
+// Large pages for the transposition table. On Linux they are transparent
+// huge pages: there is no privilege to ask for, only whether the system
+// offers them at all. On Windows the process must hold the lock-memory
+// privilege, which only an administrator can grant; the user is told when it
+// is missing. Asked from the system on every call; callers remember it.
+enum class LargePageSupport { Offered, NotOffered, NoPrivilege };
+LargePageSupport large_page_support();
 // Zero-filled, 2 MiB-aligned and advised to live in huge pages; null when the
 // system refuses. Release with free_large_pages and the same size.
 void* allocate_large_pages(size_t size);

@@ -22,8 +22,12 @@ constexpr uint64_t MaxClearWorkers = 512;
 // answer does not change while the engine runs, so it is asked once.
 int large_page_state = -1;
 
-bool large_pages_granted() {
-  if (large_page_state < 0) large_page_state = large_pages_available() ? 1 : 0;
+bool large_pages_granted(void (*print_line)(const std::string&)) {
+  if (large_page_state < 0) {
+    const LargePageSupport support = large_page_support();
+    if (support == LargePageSupport::NoPrivilege) print_line("No Privilege for LargePages");
+    large_page_state = support == LargePageSupport::Offered ? 1 : 0;
+  }
   return large_page_state == 1;
 }
 
@@ -98,7 +102,7 @@ void TranspositionTable::resize(uint64_t mb, bool large_pages, ClearWorkers work
   if (mb == 0) return;
   mb = std::min(mb, MaxHashMb);
 
-  bool large = large_pages && large_pages_granted();
+  bool large = large_pages && large_pages_granted(print_line);
   uint64_t count = mb * ClustersPerMb;
   // Same size and same kind of pages: the table and its contents stay.
   if (count == cluster_count && large == in_large_pages && block) {

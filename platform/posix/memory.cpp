@@ -37,16 +37,17 @@ void free_pages(void* block, size_t size) {
   if (block) munmap(block, size);
 }
 
-bool large_pages_available() {
+LargePageSupport large_page_support() {
   // "always [madvise] never": the bracketed word is the mode in force; a
   // kernel without the file has no transparent huge pages.
   std::FILE* file = std::fopen("/sys/kernel/mm/transparent_hugepage/enabled", "r");
-  if (!file) return false;
+  if (!file) return LargePageSupport::NotOffered;
   char text[128] = {};
   size_t n = std::fread(text, 1, sizeof text - 1, file);
   std::fclose(file);
   text[n] = '\0';
-  return std::strstr(text, "[always]") || std::strstr(text, "[madvise]");
+  const bool offered = std::strstr(text, "[always]") || std::strstr(text, "[madvise]");
+  return offered ? LargePageSupport::Offered : LargePageSupport::NotOffered;
 }
 
 void* allocate_large_pages(size_t size) {

@@ -4,7 +4,6 @@
 
 #include <cstring>
 
-#include "uci/console.h"
 
 namespace {
 
@@ -48,13 +47,9 @@ void free_pages(void* block, size_t size) {
   if (block) VirtualFree(block, 0, MEM_RELEASE);
 }
 
-bool large_pages_available() {
-  if (enable_lock_memory_privilege()) return GetLargePageMinimum() != 0;
-  // The user must be told: only an administrator can grant the privilege.
-  // Search threads may be printing their binding lines at this moment, so
-  // the line goes out under the console lock.
-  sync_println("No Privilege for LargePages");
-  return false;
+LargePageSupport large_page_support() {
+  if (!enable_lock_memory_privilege()) return LargePageSupport::NoPrivilege;
+  return GetLargePageMinimum() != 0 ? LargePageSupport::Offered : LargePageSupport::NotOffered;
 }
 
 void* allocate_large_pages(size_t size) {
