@@ -9,7 +9,6 @@ include engine.mk
 VERSION := $(shell cat VERSION)
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 ARCH ?= native
-CXX ?= g++
 
 # One build folder per processor level: build/release is the native one.
 RELEASE := build/release$(if $(filter native,$(ARCH)),,-$(ARCH))
@@ -100,7 +99,10 @@ clean:
 # ARCH into OUT, its objects under OBJ. With GCC it is trained on "bench"
 # (PGO=yes, the default: build instrumented, run the training, rebuild with
 # the profile) and link-time optimised (LTO=yes); STATIC=yes links the C++
-# runtime into the program.
+# runtime into the program. Another system's build reuses the same lists,
+# e.g. ENGINE_OS=windows CXX=x86_64-w64-mingw32-g++-posix LDFLAGS=-static
+# PGO=no OUT=dist/tolmarin-$(VERSION)-windows-x86-64.exe (listed in
+# DIST_EXTRA for SHA256SUMS).
 
 PROGRAM ?= tolmarin
 OBJ ?= build/plain/$(PROGRAM)-$(ARCH)
@@ -180,13 +182,15 @@ install: programs
 	install -m 644 README.md $(DOCDIR)/README.md
 
 # Removes what install wrote; under DESTDIR (a staging tree) also the
-# folders left empty.
+# folders left empty inside it.
+STAGED_PREFIX := $(patsubst /%,%,$(PREFIX))
 uninstall:
 	rm -f $(addprefix $(BINDIR)/,$(PROGRAMS)) $(MAN6DIR)/tolmarin.6 $(MAN6DIR)/tolmarin-lean.6
 	rm -f $(DOCDIR)/README.md
 	-rmdir $(DOCDIR) 2>/dev/null
 ifneq ($(DESTDIR),)
-	-rmdir -p $(BINDIR) $(MAN6DIR) 2>/dev/null
+	-cd $(DESTDIR) && rmdir -p $(STAGED_PREFIX)/bin $(STAGED_PREFIX)/share/man/man6 \
+	  $(STAGED_PREFIX)/share/doc 2>/dev/null
 endif
 
 # The Windows programs (make windows) and their part of make dist.

@@ -50,7 +50,8 @@ class Install(unittest.TestCase):
         self.render_pages(os.path.join(root, "share", "man"))
 
         source_tree.make(tree, "uninstall", *common)
-        self.assertEqual(files_under(stage) if os.path.exists(stage) else [], [])
+        self.assertEqual(files_under(stage), [])
+        self.assertEqual(os.listdir(stage), [], "empty folders left in the staging tree")
 
     def render_pages(self, man_root):
         if not shutil.which("man"):
