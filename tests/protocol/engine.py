@@ -18,13 +18,18 @@ BINDING_LINE = re.compile(r"(Failed to )?[Bb]ind thread \d+ to node \d+")
 LAST_TUNING_LINE = "FutilityPruningFactor,200,0,400,20,0.0020"
 
 
+def program(variable, what="a built program"):
+    """Path of the program that the environment variable names; the test is
+    skipped without it."""
+    path = os.environ.get(variable)
+    if not path or not os.path.exists(path):
+        raise unittest.SkipTest(f"{variable} does not name {what}")
+    return path
+
+
 def binary(lean=False):
     """Path of the program under test; the test is skipped without it."""
-    name = "TOLMARIN_LEAN" if lean else "TOLMARIN"
-    path = os.environ.get(name)
-    if not path or not os.path.exists(path):
-        raise unittest.SkipTest(f"{name} does not name a built program")
-    return path
+    return program("TOLMARIN_LEAN" if lean else "TOLMARIN")
 
 
 def data_dir():

@@ -65,10 +65,7 @@ FAULT_NAMES = ["crashes", "illegal moves", "missing bestmove", "losses on time",
 
 
 def selfplay():
-    path = os.environ.get("SELFPLAY")
-    if not path or not os.path.exists(path):
-        raise unittest.SkipTest("SELFPLAY does not name the built game runner")
-    return path
+    return engine.program("SELFPLAY", "the built game runner")
 
 
 def summary(stdout):

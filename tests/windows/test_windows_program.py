@@ -11,16 +11,13 @@ import time
 import unittest
 
 import engine
-from test_games import FAULT_NAMES, summary
+from test_games import FAULT_NAMES, selfplay, summary
 
 START_TABLES = 35  # WDL tables in the shared data
 
 
 def linux_binary():
-    path = os.environ.get("TOLMARIN_LINUX")
-    if not path or not os.path.exists(path):
-        raise unittest.SkipTest("TOLMARIN_LINUX does not name the Linux program")
-    return path
+    return engine.program("TOLMARIN_LINUX", "the Linux program")
 
 
 def windows_path(path):
@@ -180,13 +177,11 @@ class EntryPoint(unittest.TestCase):
 
 class GameAgainstLinux(unittest.TestCase):
     def test_short_game_with_the_games_tool(self):
-        selfplay = os.environ.get("SELFPLAY")
-        if not selfplay or not os.path.exists(selfplay):
-            raise unittest.SkipTest("SELFPLAY does not name the built game runner")
+        runner = selfplay()
         with tempfile.TemporaryDirectory() as tmp:
             pgn = os.path.join(tmp, "games.pgn")
             proc = subprocess.run(
-                [selfplay, "-engine1", engine.binary(), "-engine2", linux_binary(),
+                [runner, "-engine1", engine.binary(), "-engine2", linux_binary(),
                  "-name1", "windows", "-name2", "linux", "-openings",
                  os.path.join(engine.data_dir(), "openings", "selfplay.epd"),
                  "-option", "Threads=1", "-pgn", pgn, "-quiet", "-games", "2",
