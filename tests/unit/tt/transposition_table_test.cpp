@@ -35,6 +35,12 @@ class TranspositionTableTest : public ::testing::Test {
     e->save(key, 50, false, bound, depth, move, 7);
     return e;
   }
+  static size_t nonzero_bytes() {
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(TT.table);
+    size_t nonzero = 0;
+    for (size_t i = 0; i < TT.cluster_count * sizeof(HashBucket); ++i) nonzero += bytes[i] != 0;
+    return nonzero;
+  }
 };
 
 // A depth passed where the bound goes must not compile.
@@ -221,10 +227,7 @@ TEST_F(TranspositionTableTest, ClearZeroesEveryClusterWithAnyWorkerCount) {
     BoundWorkers = 0;
     TT.clear(ClearWorkers{workers, [](uint64_t) { ++BoundWorkers; }});
     EXPECT_EQ(BoundWorkers, std::max<int>(int(workers), 1));
-    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(TT.table);
-    size_t nonzero = 0;
-    for (size_t i = 0; i < TT.cluster_count * sizeof(HashBucket); ++i) nonzero += bytes[i] != 0;
-    EXPECT_EQ(nonzero, 0u);
+    EXPECT_EQ(nonzero_bytes(), 0u);
   }
 }
 
@@ -246,10 +249,7 @@ TEST_F(TranspositionTableTest, ClearAfterAWriteToANewTableZeroesIt) {
     TT.resize(mb);
     write();
     TT.clear();
-    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(TT.table);
-    size_t nonzero = 0;
-    for (size_t i = 0; i < TT.cluster_count * sizeof(HashBucket); ++i) nonzero += bytes[i] != 0;
-    EXPECT_EQ(nonzero, 0u);
+    EXPECT_EQ(nonzero_bytes(), 0u);
   }
 }
 
