@@ -25,6 +25,8 @@ double seconds_since(Clock::time_point start) {
 double clear_time(int threads, int runs) {
   double best = 1e9;
   for (int i = 0; i < runs; ++i) {
+    // A table no one has written yet is not zeroed again: time real clears.
+    TT.fresh_block = false;
     Clock::time_point start = Clock::now();
     TT.clear(ClearWorkers{static_cast<uint64_t>(threads)});
     double t = seconds_since(start);
@@ -68,7 +70,7 @@ int main(int argc, char** argv) {
     std::printf("Could not allocate %llu MB\n", static_cast<unsigned long long>(mb));
     return 1;
   }
-  std::printf("Table: %llu MB, %s pages; allocation and first clear %.3f s\n",
+  std::printf("Table: %llu MB, %s pages; allocation %.3f s\n",
               static_cast<unsigned long long>(mb), TT.in_large_pages ? "large" : "ordinary",
               seconds_since(start));
 

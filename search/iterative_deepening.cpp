@@ -181,6 +181,7 @@ size_t skill_choice(const RootMoves& moves, size_t n, int level, SkillRandom& ra
 
 void Thread::search() {
   if (root_moves.empty()) return;
+  histories_in_use = true;
 
   // Seven entries before the root, so that (ss - 7) is always valid; each
   // points its continuation history at the slice of "no move yet".

@@ -101,9 +101,14 @@ void Thread::clear_histories() {
   std::memset(counter_moves, 0, sizeof(counter_moves));
   std::memset(quiet_history, 0, sizeof(quiet_history));
   std::memset(capture_history, 0, sizeof(capture_history));
-  // The 2 MiB pair table goes back to the system as zero pages: a thread
-  // that never searches never pays for it.
-  zero_pages(continuation_history, sizeof(continuation_history));
+  // A thread that has never searched gives the 2 MiB pair table back to the
+  // system as zero pages, so it never pays for it. One that has searched
+  // will again: zeroing in place spares it a page fault per page in its next
+  // search.
+  if (histories_in_use)
+    std::memset(continuation_history, 0, sizeof(continuation_history));
+  else
+    zero_pages(continuation_history, sizeof(continuation_history));
   // Every stack entry points here before a move is made, so a lookup
   // through an empty ply reads -1.
   std::memset(continuation_history[NoPiece][0], 0xFF, sizeof(PieceSquareHistory));

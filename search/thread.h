@@ -85,6 +85,8 @@ struct Thread : ThreadHooks {
   QuietHistory quiet_history;
   CaptureHistory capture_history;
   MovePairHistory continuation_history;
+  // Set by the first search: from then on the histories' pages are in use.
+  bool histories_in_use = false;
 
   // Packed bonus added to every evaluation of this thread, from white's
   // point of view; the search sets it to favour the root side to move.

@@ -69,6 +69,7 @@ bool load_from_file(bool large_pages, ClearWorkers workers) {
 
   // Only whole clusters, and never more than the table holds.
   uint64_t clusters = std::min(length / ClusterSize, TT.cluster_count);
+  TT.fresh_block = false;
   uint64_t got = read_file(file, TT.table, clusters * ClusterSize, error);
   close_file(file);
   if (!error.empty()) return report_failure("load", error);

@@ -84,6 +84,7 @@ void clear_range(void* arg) {
 void print_table_line(const std::string& text) { std::cout << text << std::endl; }
 
 void TranspositionTable::advance_generation(bool infinite) {
+  fresh_block = false;
   generation_byte =
       infinite ? GenerationStep : static_cast<uint8_t>(generation_byte + GenerationStep);
 }
@@ -131,11 +132,20 @@ void TranspositionTable::resize(uint64_t mb, bool large_pages, ClearWorkers work
   cluster_count = count;
   size_mb = mb;
   table = aligned_table(block);
-  clear(workers);
+  // Bound workers zero it anyway, so that each touches first (and so places)
+  // the pages of its own node.
+  if (workers.bind) clear(workers);
+  fresh_block = true;
 }
 
 void TranspositionTable::clear(ClearWorkers workers) {
   if (!table) return;
+  // A table that is zero and unwritten since would only have every page
+  // touched for nothing. The clears after this one are real.
+  if (fresh_block) {
+    fresh_block = false;
+    return;
+  }
   uint64_t n = std::clamp<uint64_t>(workers.count, 1, MaxClearWorkers);
   uint64_t share = cluster_count / n;
 

@@ -39,16 +39,24 @@ TEST(ThreadPool, ResizingKeepsTheMainThread) {
   EXPECT_FALSE(main_thread()->searching);
 }
 
+// Both ways of clearing: pages given back (a thread that never searched) and
+// zeroing in place (one whose histories are in use).
 TEST(ThreadPool, ClearedHistoriesReadMinusOneThroughAnEmptyPly) {
-  std::unique_ptr<Thread> thread = std::make_unique<Thread>(5, CacheOwnerOnly{});
-  thread->quiet_history[White][77] = 300;
-  thread->continuation_history[3][9][4][20] = 12;
-  thread->clear_histories();
-  EXPECT_EQ(thread->quiet_history[White][77], 0);
-  EXPECT_EQ(thread->continuation_history[3][9][4][20], 0);
-  for (int pc = 0; pc < 16; ++pc)
-    for (int s = 0; s < 64; ++s) EXPECT_EQ(thread->continuation_history[NoPiece][0][pc][s], -1);
-  EXPECT_EQ(thread->continuation_history[NoPiece][1][0][0], 0);
+  for (bool in_use : {false, true}) {
+    SCOPED_TRACE(in_use);
+    std::unique_ptr<Thread> thread = std::make_unique<Thread>(5, CacheOwnerOnly{});
+    thread->histories_in_use = in_use;
+    thread->quiet_history[White][77] = 300;
+    thread->continuation_history[3][9][4][20] = 12;
+    thread->continuation_history[15][63][15][63] = -7;
+    thread->clear_histories();
+    EXPECT_EQ(thread->quiet_history[White][77], 0);
+    EXPECT_EQ(thread->continuation_history[3][9][4][20], 0);
+    EXPECT_EQ(thread->continuation_history[15][63][15][63], 0);
+    for (int pc = 0; pc < 16; ++pc)
+      for (int s = 0; s < 64; ++s) EXPECT_EQ(thread->continuation_history[NoPiece][0][pc][s], -1);
+    EXPECT_EQ(thread->continuation_history[NoPiece][1][0][0], 0);
+  }
 }
 
 TEST(ThreadPool, AnEmptyStateListKeepsTheHeldOne) {

@@ -119,6 +119,18 @@ TEST_F(HashFileTest, ShortAndOddFilesLoadTheirWholeClusters) {
   }
 }
 
+// A load into a table just made, then a clear: nothing of the file is left.
+TEST_F(HashFileTest, ClearAfterALoadIntoANewTableZeroesIt) {
+  TT.resize(2);
+  write_file(pattern(Mb + 45));
+  ASSERT_TRUE(load_from_file());
+  ASSERT_EQ(TT.size_mb, 1u);
+  TT.clear();
+  size_t nonzero = 0;
+  for (uint64_t i = 0; i < table_bytes(); ++i) nonzero += table_data()[i] != 0;
+  EXPECT_EQ(nonzero, 0u);
+}
+
 TEST_F(HashFileTest, RandomImageLoadsAndTheTableStaysUsable) {
   std::mt19937 rng(99);
   std::vector<char> bytes(Mb + 7);

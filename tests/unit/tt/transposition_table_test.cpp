@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
+#include <utility>
 
 namespace {
 
@@ -33,6 +34,12 @@ class TranspositionTableTest : public ::testing::Test {
     HashEntry* e = TT.probe(key, found);
     e->save(key, 50, false, bound, depth, move, 7);
     return e;
+  }
+  static size_t nonzero_bytes() {
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(TT.table);
+    size_t nonzero = 0;
+    for (size_t i = 0; i < TT.cluster_count * sizeof(HashBucket); ++i) nonzero += bytes[i] != 0;
+    return nonzero;
   }
 };
 
@@ -220,10 +227,29 @@ TEST_F(TranspositionTableTest, ClearZeroesEveryClusterWithAnyWorkerCount) {
     BoundWorkers = 0;
     TT.clear(ClearWorkers{workers, [](uint64_t) { ++BoundWorkers; }});
     EXPECT_EQ(BoundWorkers, std::max<int>(int(workers), 1));
-    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(TT.table);
-    size_t nonzero = 0;
-    for (size_t i = 0; i < TT.cluster_count * sizeof(HashBucket); ++i) nonzero += bytes[i] != 0;
-    EXPECT_EQ(nonzero, 0u);
+    EXPECT_EQ(nonzero_bytes(), 0u);
+  }
+}
+
+// A new block is zero and its first clear may skip the work, but never once
+// something has written it.
+TEST_F(TranspositionTableTest, ClearAfterAWriteToANewTableZeroesIt) {
+  const std::pair<const char*, void (*)()> writes[] = {
+      {"store", [] { store(key_in_cluster(5, TT.cluster_count, 9), 4); }},
+      {"new generation, then a probe", [] {
+         TT.advance_generation(false);
+         bool found;
+         TT.probe(key_in_cluster(7, TT.cluster_count, 3), found);
+       }},
+  };
+  uint64_t mb = 1;
+  for (const auto& [name, write] : writes) {
+    SCOPED_TRACE(name);
+    mb = mb == 1 ? 2 : 1;
+    TT.resize(mb);
+    write();
+    TT.clear();
+    EXPECT_EQ(nonzero_bytes(), 0u);
   }
 }
 
