@@ -132,9 +132,12 @@ void TranspositionTable::resize(uint64_t mb, bool large_pages, ClearWorkers work
   cluster_count = count;
   size_mb = mb;
   table = aligned_table(block);
-  // Bound workers zero it anyway, so that each touches first (and so places)
-  // the pages of its own node.
-  if (workers.bind) clear(workers);
+  // The block comes zero from the system, yet the workers zero it now: their
+  // first touch faults its pages in here, while the GUI waits for "readyok",
+  // instead of inside the first timed search (and bound workers place the
+  // pages of their own node). The next clear then has nothing to do.
+  fresh_block = false;
+  clear(workers);
   fresh_block = true;
 }
 

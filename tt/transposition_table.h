@@ -104,9 +104,9 @@ struct TranspositionTable {
   HashBucket* table = nullptr;  // 64-byte aligned: a cluster never straddles a cache line
   void* block = nullptr;
   uint8_t generation_byte = 0;
-  // Set by resize: the new block is zero (from the system, or cleared by its
-  // bound workers) and nothing has written it since, so the next clear has
-  // nothing to do. A store, a new generation and a load unset it.
+  // Set by resize: the new block has just been zeroed and nothing has written
+  // it since, so the next clear has nothing to do. A store, a new generation
+  // and a load unset it.
   bool fresh_block = false;
 
   // An entry of the key's cluster and whether it holds this key.
@@ -122,7 +122,7 @@ struct TranspositionTable {
   // Size in MB; 0 re-applies the stored size (and the page mode). Large pages
   // are used when asked for and the system grants them. A size the system
   // cannot give keeps the current table (or, before there is one, the largest
-  // halving that can be had). A new table is zero.
+  // halving that can be had). A new table is zeroed by the workers.
   void resize(uint64_t mb, bool large_pages = false, ClearWorkers workers = {});
   void clear(ClearWorkers workers = {});
 };
