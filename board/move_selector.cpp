@@ -17,7 +17,13 @@ void sort_above_limit(ScoredMove* begin, ScoredMove* end, int limit) {
     if (p->value >= limit) {
       ScoredMove tmp = *p, *q;
       *p = *++sorted_end;
-      for (q = sorted_end; q != begin && (q - 1)->value < tmp.value; --q) *q = *(q - 1);
+      // A move that beats the first one goes to the very front; any other
+      // stops above the first, so the shifting loop needs no bound check.
+      if (tmp.value > begin->value) {
+        for (q = sorted_end; q != begin; --q) *q = *(q - 1);
+      } else {
+        for (q = sorted_end; (q - 1)->value < tmp.value; --q) *q = *(q - 1);
+      }
       *q = tmp;
     }
 }

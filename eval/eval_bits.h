@@ -11,6 +11,9 @@ constexpr Bitboard KingSideFiles = ~QueenSideFiles;
 constexpr Bitboard CentreFiles = FileABits << 2 | FileABits << 3 | FileABits << 4 | FileABits << 5;
 constexpr Bitboard CentreSquares =
     (FileABits << 3 | FileABits << 4) & (Rank1Bits << 24 | Rank1Bits << 32);
+// The a1-h8 and h1-a8 diagonals: only a bishop on one of them can reach
+// two centre squares.
+constexpr Bitboard LongDiagonals = 0x8040201008040201ULL | 0x0102040810204080ULL;
 
 // Ranks strictly ahead of s from c's side of the board.
 constexpr Bitboard forward_ranks(Color c, Square s) {

@@ -261,7 +261,8 @@ Score pieces(EvalContext& ctx) {
         const Bitboard blocked = pos.pieces(Us, Pawn) & shift_down<Us>(pos.pieces());
         score -= BishopPawns * ctx.pawns.pawns_on_colour_of(Us, s) *
                  (1 + popcount(blocked & CentreFiles));
-        if (more_than_one(bishop_attacks(s, pos.pieces(Pawn)) & CentreSquares))
+        if ((LongDiagonals & SquareMask[s]) &&
+            more_than_one(bishop_attacks(s, pos.pieces(Pawn)) & CentreSquares))
           score += LongDiagonalBishop;
 
         // A Chess960 bishop in the corner behind its own pawn.

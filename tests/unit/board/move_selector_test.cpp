@@ -172,6 +172,34 @@ TEST(MoveSelector, ProbCutKeepsOnlyCapturesAboveTheThreshold) {
 // Over many positions, with random histories, tt moves, killers and counter
 // moves (legal or not), every legal move comes exactly once and nothing the
 // generators would not produce comes at all.
+// Quiets at or above -4000 * depth come first, highest first and equal
+// values in generation order (the first generated always among them); the
+// rest follow. Ties and values above the first generated move's take the
+// sort's two paths.
+TEST(MoveSelector, QuietsAboveTheLimitComeHighestFirstTiesInGenerationOrder) {
+  Game g;
+  auto h = fresh_histories();
+  ScoredMove generated[MoveBufferCapacity];
+  const int n = static_cast<int>(generate(GenKind::Quiets, g.pos, generated) - generated);
+  ASSERT_EQ(n, 20);
+  const int16_t values[] = {-6000, 300, 300, -4000, 900, -4001, 300, 5000, -7000, 0};
+  for (int i = 0; i < n; ++i) h->quiet[White][from_to(generated[i].move)] = values[i % 10];
+
+  const Depth depth = 1;
+  std::vector<ScoredMove> front{{generated[0].move, values[0]}}, tail;
+  for (int i = 1; i < n; ++i)
+    (values[i % 10] >= -4000 * depth ? front : tail).push_back({generated[i].move, values[i % 10]});
+  std::stable_sort(front.begin(), front.end(),
+                   [](const ScoredMove& a, const ScoredMove& b) { return a.value > b.value; });
+
+  const Move killers[2] = {NoMove, NoMove};
+  std::vector<Move> moves = main_sequence(g.pos, *h, NoMove, depth, NoMove, killers);
+  ASSERT_EQ(moves.size(), size_t(n));
+  for (size_t i = 0; i < front.size(); ++i) EXPECT_EQ(moves[i], front[i].move) << "place " << i;
+  const std::vector<Move> rest(moves.begin() + front.size(), moves.end());
+  for (const ScoredMove& m : tail) EXPECT_EQ(occurrences(rest, m.move), 1);
+}
+
 TEST(MoveSelector, EveryMoveExactlyOnce) {
   auto h = fresh_histories();
   TestRandom rng{0x5DEECE66DULL};
