@@ -2,7 +2,8 @@
 # Speed of program B against program A: runs the default "bench" of each in
 # turn on one pinned core, PAIRS pairs, and prints the node counts, every
 # pair's Nodes/second and the median ratio B/A. Running them alternately
-# spreads the machine's drifts evenly over both programs.
+# spreads the machine's drifts evenly over both programs, and every other
+# pair runs B first, so neither gains from always running second.
 # Usage: bench/compare.sh PROGRAM_A PROGRAM_B [PAIRS]
 # CORE=N picks the core (default 13); BENCH_ARGS="64 1 13" passes arguments
 # to "bench".
@@ -48,8 +49,13 @@ echo "core $core, $pairs pairs, bench ${bench_args[*]:-(default)}"
 ratios=()
 nodes_a="" nodes_b="" differ=0
 for ((i = 1; i <= pairs; i++)); do
-  read -r na sa < <(run_once "$a")
-  read -r nb sb < <(run_once "$b")
+  if ((i % 2)); then
+    read -r na sa < <(run_once "$a")
+    read -r nb sb < <(run_once "$b")
+  else
+    read -r nb sb < <(run_once "$b")
+    read -r na sa < <(run_once "$a")
+  fi
   [[ -n "$nodes_a" && "$na" != "$nodes_a" ]] && differ=1
   [[ -n "$nodes_b" && "$nb" != "$nodes_b" ]] && differ=1
   nodes_a=$na nodes_b=$nb
