@@ -22,5 +22,7 @@ void close_file(InputFile& file);
 // Writes the bytes to a new file in the same folder and renames it over the
 // path only when every byte reached the disk, so a failure never leaves a
 // half-written file under the name. Refuses a path that names something
-// other than a regular file.
+// other than a regular file. On Linux a symbolic link is followed: the new
+// file goes beside the link's final target and replaces it, the link stays,
+// and the replaced file keeps its permission bits.
 bool replace_file(const std::string& path, const void* data, uint64_t size, std::string& error);
