@@ -10,6 +10,20 @@ VERSION := $(shell cat VERSION)
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 ARCH ?= native
 
+# The compiler of the release programs, unless CXX names one: Clang where
+# it and the llvm-profdata of its own LLVM are installed (trained on bench,
+# Clang 14's programs searched 3-6 % faster here than GCC 12's, trained the
+# same way), else the system's c++. The sanitizer and fuzzing builds keep
+# their own compilers.
+CLANG_PROFDATA := $(shell clang++ -print-prog-name=llvm-profdata 2>/dev/null)
+ifeq ($(origin CXX),default)
+CXX := $(if $(filter /%,$(CLANG_PROFDATA)),$(if $(wildcard $(CLANG_PROFDATA)),clang++,c++),c++)
+endif
+CXX_IS_CLANG := $(if $(findstring clang,$(shell $(CXX) --version 2>/dev/null)),yes)
+# Clang's profile tool; with GCC the training run writes the profile itself.
+PROFDATA := $(if $(CXX_IS_CLANG),$(shell $(CXX) -print-prog-name=llvm-profdata 2>/dev/null))
+PROFDATA_FOUND := $(if $(filter /%,$(PROFDATA)),$(wildcard $(PROFDATA)))
+
 # One build folder per processor level: build/release is the native one.
 RELEASE := build/release$(if $(filter native,$(ARCH)),,-$(ARCH))
 SANITIZE := build/sanitize
@@ -43,11 +57,11 @@ all: release
 
 # --- The CMake build: programs, tests, tools and micro-benchmarks ---------
 
-# With GCC the programs are trained on "bench" (profile-guided optimisation):
-# the instrumented engine is built in $(RELEASE)/training, and every run
-# that relinks it trains it afresh before this folder is built with the
-# profile. PGO=no builds without.
-CMAKE_CXX := $(if $(filter command line,$(origin CXX)),-DCMAKE_CXX_COMPILER=$(CXX))
+# The programs are trained on "bench" (profile-guided optimisation): the
+# instrumented engine is built in $(RELEASE)/training, and every run that
+# relinks it trains it afresh (Clang's raw profiles then merged into one)
+# before this folder is built with the profile. PGO=no builds without.
+CMAKE_CXX := -DCMAKE_CXX_COMPILER=$(CXX)
 CMAKE_RELEASE := -DCMAKE_BUILD_TYPE=Release -DTOLMARIN_ARCH=$(ARCH) $(CMAKE_CXX)
 PROFILE := $(abspath $(RELEASE))/profile
 TRAINING := $(RELEASE)/training
@@ -60,6 +74,7 @@ $(if $(filter yes,$(PGO)),
 	if [ ! -e $(PROFILE)/trained ] || [ -n "$$(find $(addprefix $(TRAINING)/,$(PROGRAMS)) -newer $(PROFILE)/trained)" ]; then \
 	  rm -rf $(PROFILE) && mkdir -p $(PROFILE) && \
 	  for p in $(PROGRAMS); do $(TRAINING)/$$p $(ENGINE_PGO_TRAINING) < /dev/null > $(PROFILE)/$$p.log 2>&1 || exit 1; done && \
+	  $(if $(CXX_IS_CLANG),$(PROFDATA) merge -o $(PROFILE)/engine.profdata $(PROFILE)/*.profraw &&) \
 	  touch $(PROFILE)/trained; fi)
 	cmake -S . -B $(RELEASE) $(CMAKE_RELEASE) -DTOLMARIN_PGO=$(if $(filter yes,$(PGO)),use) -DTOLMARIN_PROFILE_DIR=$(PROFILE)
 	cmake --build $(RELEASE) -j $(JOBS) $(1)
@@ -96,9 +111,10 @@ clean:
 # --- The plain-make build: make and a compiler, nothing else -------------
 #
 # plain-program builds one program, PROGRAM (tolmarin or tolmarin-lean), for
-# ARCH into OUT, its objects under OBJ. With GCC it is trained on "bench"
-# (PGO=yes, the default: build instrumented, run the training, rebuild with
-# the profile) and link-time optimised (LTO=yes); STATIC=yes links the C++
+# ARCH into OUT, its objects under OBJ. It is trained on "bench" (PGO=yes,
+# the default with GCC, and with Clang where its llvm-profdata is found:
+# build instrumented, run the training, rebuild with the profile); GCC's
+# programs are also link-time optimised (LTO=yes); STATIC=yes links the C++
 # runtime into the program. Another system's build reuses the same lists,
 # e.g. ENGINE_OS=windows CXX=x86_64-w64-mingw32-g++-posix LDFLAGS=-static
 # PGO=no OUT=dist/tolmarin-$(VERSION)-windows-x86-64.exe (listed in
@@ -108,10 +124,13 @@ PROGRAM ?= tolmarin
 OBJ ?= build/plain/$(PROGRAM)-$(ARCH)
 OUT ?= $(PROGRAM)
 STATIC ?= no
-GCC_LIKE := $(if $(findstring clang,$(shell $(CXX) --version 2>/dev/null)),,yes)
-PGO ?= $(GCC_LIKE)
-LTO ?= $(GCC_LIKE)
+PGO ?= $(if $(CXX_IS_CLANG),$(if $(PROFDATA_FOUND),yes,no),yes)
+LTO ?= $(if $(CXX_IS_CLANG),no,yes)
 PHASE ?=
+CLANG_PROFILE := $(abspath $(OBJ))/profile
+PGO_GENERATE := $(if $(CXX_IS_CLANG),$(ENGINE_CLANG_PGO_GENERATE)=$(CLANG_PROFILE)/%p.profraw,$(ENGINE_PGO_GENERATE))
+PGO_USE := $(if $(CXX_IS_CLANG),$(ENGINE_CLANG_PGO_USE)=$(CLANG_PROFILE)/engine.profdata $(ENGINE_CLANG_PGO_QUIET),$(ENGINE_PGO_USE))
+NO_PIE := $(filter posix,$(ENGINE_OS))
 
 ENGINE_SOURCES := $(filter-out $(ENGINE_MAIN) $(ENGINE_CHECK), \
     $(sort $(wildcard $(addsuffix /*.cpp,$(ENGINE_DIRS)) platform/$(ENGINE_OS)/*.cpp)))
@@ -120,10 +139,12 @@ PLAIN_CHECK := $(patsubst %.cpp,$(OBJ)/%.o,$(ENGINE_CHECK))
 PLAIN_FLAGS := $(ENGINE_STD) $(ENGINE_WARNINGS) $(ENGINE_OPTIMISE) -march=$(ARCH) -I. \
     $(if $(filter tolmarin-lean,$(PROGRAM)),$(ENGINE_LEAN_DEFINES)) \
     $(if $(filter yes,$(LTO)),$(ENGINE_LTO)) \
-    $(if $(filter generate,$(PHASE)),$(ENGINE_PGO_GENERATE)) \
-    $(if $(filter use,$(PHASE)),$(ENGINE_PGO_USE)) \
+    $(if $(filter generate,$(PHASE)),$(PGO_GENERATE)) \
+    $(if $(filter use,$(PHASE)),$(PGO_USE)) \
+    $(if $(NO_PIE),$(ENGINE_NO_PIE)) \
     $(CXXFLAGS)
-PLAIN_LINK := $(ENGINE_LINK) $(if $(filter yes,$(STATIC)),$(ENGINE_STATIC_LINK)) $(LDFLAGS)
+PLAIN_LINK := $(ENGINE_LINK) $(if $(filter yes,$(STATIC)),$(ENGINE_STATIC_LINK)) \
+    $(if $(NO_PIE),$(ENGINE_NO_PIE_LINK)) $(LDFLAGS)
 
 # The testers' build: the native tolmarin at ./$(EXE).
 exe:
@@ -135,7 +156,8 @@ plain-program:
 	rm -rf $(OBJ)
 ifeq ($(PGO),yes)
 	+$(MAKE) plain-link PHASE=generate OUT=$(OBJ)/training-program
-	+if (cd $(OBJ) && ./training-program $(ENGINE_PGO_TRAINING) < /dev/null > training.log 2>&1); then \
+	+if (cd $(OBJ) && ./training-program $(ENGINE_PGO_TRAINING) < /dev/null > training.log 2>&1) \
+	    $(if $(CXX_IS_CLANG),&& $(PROFDATA) merge -o $(CLANG_PROFILE)/engine.profdata $(CLANG_PROFILE)/*.profraw); then \
 	  find $(OBJ) -name '*.o' -delete && $(MAKE) plain-link PHASE=use; \
 	else \
 	  echo "The training run failed (a cross build?): building without a profile"; \

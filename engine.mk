@@ -33,6 +33,20 @@ ENGINE_LTO := -flto=auto
 ENGINE_PGO_GENERATE := -fprofile-generate
 ENGINE_PGO_USE := -fprofile-use -fprofile-correction -Wno-missing-profile
 ENGINE_PGO_TRAINING := bench 16 1 13
+# The same with Clang: front-end instrumentation; the build appends the
+# profile's path (=<folder>/%p.profraw, =<folder>/engine.profdata), and the
+# raw profiles of the training runs are merged by the llvm-profdata of the
+# compiler's own LLVM.
+ENGINE_CLANG_PGO_GENERATE := -fprofile-instr-generate
+ENGINE_CLANG_PGO_USE := -fprofile-instr-use
+ENGINE_CLANG_PGO_QUIET := -Wno-profile-instr-unprofiled -Wno-profile-instr-out-of-date
+
+# Release programs for Linux are position-dependent: a table lookup then
+# addresses the table directly instead of through a base register, which
+# made the search 2-3 % faster (the program's image loses address-space
+# randomisation; its stack, heap and libraries keep it).
+ENGINE_NO_PIE := -fno-pie
+ENGINE_NO_PIE_LINK := -no-pie
 
 # Release binaries carry their C++ runtime, so they need only the C library.
 ENGINE_STATIC_LINK := -static-libstdc++ -static-libgcc

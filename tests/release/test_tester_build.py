@@ -1,7 +1,9 @@
 """The engine testers' build: `make -j EXE=<name> CXX=<compiler>` in a fresh
 tree, with only make and a compiler (a `cmake` that fails comes first on
 PATH), gives ./<name>, free of warnings even as errors, whose bench node
-count is the release program's, in four copies run at once."""
+count is the release program's, in four copies run at once. The program is
+position-dependent, and trained on bench where the compiler can be (GCC, or
+Clang with the llvm-profdata of its LLVM)."""
 
 import os
 import stat
@@ -31,6 +33,12 @@ class TesterBuild(unittest.TestCase):
         self.assertNotIn("warning:", out)
         program = os.path.join(tree, "tolmarin-x")
         self.assertTrue(os.access(program, os.X_OK), out[-2000:])
+        with open(program, "rb") as f:
+            header = f.read(18)
+        self.assertEqual(header[16], 2, "an executable of fixed addresses (ET_EXEC), not a PIE")
+        if self._trainable(source_tree.compiler()):
+            self.assertTrue(os.path.isfile(os.path.join(tree, "build", "plain", "exe", "training.log")),
+                            "the build was not trained on bench")
 
         expected = source_tree.bench_nodes(reference)
         runs = [subprocess.Popen([program, "bench"], stdin=subprocess.DEVNULL,
@@ -43,6 +51,15 @@ class TesterBuild(unittest.TestCase):
             totals += [int(l.split(":")[1]) for l in err.decode().splitlines()
                        if l.startswith("Nodes searched")]
         self.assertEqual(totals, [expected] * 4)
+
+    @staticmethod
+    def _trainable(cxx):
+        version = subprocess.run([cxx, "--version"], capture_output=True, text=True).stdout
+        if "clang" not in version:
+            return True
+        profdata = subprocess.run([cxx, "-print-prog-name=llvm-profdata"], capture_output=True,
+                                  text=True).stdout.strip()
+        return os.path.isabs(profdata) and os.path.isfile(profdata)
 
 
 if __name__ == "__main__":
