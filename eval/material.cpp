@@ -127,10 +127,7 @@ MaterialCacheEntry& lookup_material_entry(const Position& pos, EvalCaches& cache
   return e;
 }
 
-ScaleFactor entry_scale_factor(const MaterialCacheEntry& e, const Position& pos, Color c) {
-  if (e.scaling_evaluators[c]) {
-    const ScaleFactor sf = (*e.scaling_evaluators[c])(pos);
-    if (sf != ScaleNone) return sf;
-  }
-  return e.default_scale_factors[c];
+ScaleFactor scaling_verdict(const MaterialCacheEntry& e, const Position& pos, Color c) {
+  const ScaleFactor sf = (*e.scaling_evaluators[c])(pos);
+  return sf != ScaleNone ? sf : e.default_scale_factors[c];
 }

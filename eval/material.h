@@ -28,4 +28,8 @@ constexpr int MaterialCacheSize = 8192;
 MaterialCacheEntry& lookup_material_entry(const Position& pos, EvalCaches& caches);
 
 // The scaling evaluator's verdict for c if it has one, else c's default.
-ScaleFactor entry_scale_factor(const MaterialCacheEntry& e, const Position& pos, Color c);
+// Most entries have none: their default is answered without a call.
+ScaleFactor scaling_verdict(const MaterialCacheEntry& e, const Position& pos, Color c);
+inline ScaleFactor entry_scale_factor(const MaterialCacheEntry& e, const Position& pos, Color c) {
+  return e.scaling_evaluators[c] ? scaling_verdict(e, pos, c) : e.default_scale_factors[c];
+}

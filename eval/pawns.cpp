@@ -127,10 +127,8 @@ int shelter_at(const Position& pos, Square k) {
 }
 
 template <Color Us>
-Score compute_king_shelter(PawnCacheEntry& e, const Position& pos) {
+Score compute_king_shelter(const Position& pos) {
   const Square k = pos.king_square(Us);
-  e.shelter_king_square[Us] = k;
-  e.shelter_castling_rights[Us] = pos.castling_rights() & castling_rights_of(Us);
 
   // Distance to the nearest own pawn matters in the end game.
   int pawn_distance = 0;
@@ -147,7 +145,7 @@ Score compute_king_shelter(PawnCacheEntry& e, const Position& pos) {
   if (pos.can_castle(queen_side_right(Us)))
     shelter = std::max(shelter, shelter_at<Us>(pos, relative_square(Us, SqC1)));
 
-  return e.shelter_value[Us] = pack_score(shelter, -16 * pawn_distance);
+  return pack_score(shelter, -16 * pawn_distance);
 }
 
 }  // namespace
@@ -175,7 +173,7 @@ PawnCacheEntry& lookup_pawn_entry(const Position& pos, EvalCaches& caches) {
     e.passed_pawns[c] = e.attack_span[c] = 0;
     e.weak_unopposed[c] = 0;
     e.files_without_own_pawn[c] = 255;
-    e.shelter_king_square[c] = NoSquare;
+    e.shelter_king_square[c] = e.previous_shelter_king_square[c] = NoSquare;
   }
   evaluate_pawns<White>(pos, e);
   evaluate_pawns<Black>(pos, e);
@@ -186,5 +184,17 @@ PawnCacheEntry& lookup_pawn_entry(const Position& pos, EvalCaches& caches) {
 }
 
 Score refresh_king_shelter(PawnCacheEntry& e, Color c, const Position& pos) {
-  return c == White ? compute_king_shelter<White>(e, pos) : compute_king_shelter<Black>(e, pos);
+  const uint8_t k = uint8_t(pos.king_square(c));
+  const uint8_t rights = uint8_t(pos.castling_rights() & castling_rights_of(c));
+  const bool previous_fits =
+      e.previous_shelter_king_square[c] == k && e.previous_shelter_castling_rights[c] == rights;
+  const Score value = previous_fits ? e.previous_shelter_value[c]
+                      : c == White  ? compute_king_shelter<White>(pos)
+                                    : compute_king_shelter<Black>(pos);
+  e.previous_shelter_king_square[c] = e.shelter_king_square[c];
+  e.previous_shelter_castling_rights[c] = e.shelter_castling_rights[c];
+  e.previous_shelter_value[c] = e.shelter_value[c];
+  e.shelter_king_square[c] = k;
+  e.shelter_castling_rights[c] = rights;
+  return e.shelter_value[c] = value;
 }

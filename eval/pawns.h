@@ -2,6 +2,8 @@
 // level that keeps each king's shelter for its square and castling rights.
 #pragma once
 
+#include <cstdint>
+
 #include "board/position.h"
 #include "eval/eval_bits.h"
 
@@ -14,10 +16,15 @@ struct alignas(64) PawnCacheEntry {
   Bitboard passed_pawns[2];
   Bitboard pawn_attacks[2];
   Bitboard attack_span[2];
-  int shelter_king_square[2];
+  // Two shelters per side, the latest first: in the search a king often
+  // steps to and fro between siblings, and both squares stay answered.
   Score shelter_value[2];
+  Score previous_shelter_value[2];
+  uint8_t shelter_king_square[2];
+  uint8_t shelter_castling_rights[2];
+  uint8_t previous_shelter_king_square[2];
+  uint8_t previous_shelter_castling_rights[2];
   int weak_unopposed[2];
-  int shelter_castling_rights[2];
   int files_without_own_pawn[2];
   int pawns_by_square_colour[2][2];  // [colour][0 = light squares, 1 = dark squares]
   int asymmetry;
@@ -41,8 +48,9 @@ void init_pawn_tables();
 // computed on a miss.
 PawnCacheEntry& lookup_pawn_entry(const Position& pos, EvalCaches& caches);
 
-// Computes c's shelter into the entry; king_shelter calls it when the king
-// square or the castling rights have changed.
+// c's shelter from the entry's previous slot or computed afresh, made the
+// latest; king_shelter calls it when the king square or the castling rights
+// differ from the latest.
 Score refresh_king_shelter(PawnCacheEntry& entry, Color c, const Position& pos);
 
 // Shelter and king-pawn distance of c's king, cached in the entry for the

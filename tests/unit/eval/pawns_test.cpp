@@ -89,6 +89,30 @@ TEST_F(EvalTest, KingShelterUsesTheCastlingSquaresWhileRightsRemain) {
   EXPECT_EQ(e3.shelter_castling_rights[White], 0);
 }
 
+TEST_F(EvalTest, KingShelterStaysRightWhileTheKingWandersOverOnePawnEntry) {
+  // One pawn structure, the king stepping to and fro: every answer from the
+  // shared entry must equal a fresh entry's, whichever slot holds it.
+  const char* const fens[] = {
+      "4k3/8/8/8/8/8/5PPP/4K2R w K - 0 1", "4k3/8/8/8/8/8/5PPP/6K1 w - - 0 1",
+      "4k3/8/8/8/8/8/5PPP/4K2R w - - 0 1", "4k3/8/8/8/8/8/5PPP/7K w - - 0 1",
+      "4k3/8/8/8/8/8/5PPP/6K1 w - - 0 1",  "4k3/8/8/8/8/8/5PPP/7K w - - 0 1",
+      "4k3/8/8/8/8/8/5PPP/4K2R w K - 0 1", "4k3/8/8/8/8/8/5PPP/4K2R w - - 0 1",
+      "4k3/8/8/8/8/8/5PPP/5K2 w - - 0 1",  "4k3/8/8/8/8/8/5PPP/4K2R w K - 0 1",
+      "4k3/8/8/8/8/8/5PPP/6K1 w - - 0 1",
+  };
+  TestPosition shared(fens[0]);
+  for (const char* fen : fens) {
+    TestPosition t(fen);
+    PawnCacheEntry& fresh = lookup_pawn_entry(t.pos, t.thread->eval_caches);
+    PawnCacheEntry& e = lookup_pawn_entry(t.pos, shared.thread->eval_caches);
+    for (Color c : {White, Black}) {
+      const Score expected = king_shelter(fresh, c, t.pos);
+      EXPECT_EQ(king_shelter(e, c, t.pos), expected) << fen;
+      EXPECT_EQ(king_shelter(e, c, t.pos), expected) << fen << ", asked again";
+    }
+  }
+}
+
 TEST_F(EvalTest, CornerKingWithEnemyPawnInFrontIsBoxedIn) {
   TestPosition t("4k3/8/8/8/8/8/6Pp/7K w - - 0 1");
   PawnCacheEntry& e = lookup_pawn_entry(t.pos, t.thread->eval_caches);
