@@ -1,5 +1,7 @@
 #include "board/move_selector.h"
 
+#include <cstdint>
+
 #include "eval/piece_values.h"
 
 namespace {
@@ -7,25 +9,46 @@ namespace {
 // Quiet evasions rank below every capturing evasion, whatever the histories.
 constexpr int QuietEvasionOffset = 1 << 28;
 
+// Eight keys side by side; the compiler maps the lanes onto the widest
+// registers the processor level has.
+using KeyLanes = int32_t __attribute__((vector_size(32)));
+constexpr int KeyLaneCount = 8;
+
+// Orders [begin, end) highest value first, equal values in their present
+// order. Every move gets a key unique to it (its value, then its place),
+// counts the keys above its own and goes straight to that slot: branch-free
+// work where an insertion sort mispredicts once per move. Values must fit
+// 19 bits, which the sum of five history entries does.
+void sort_by_rank(ScoredMove* begin, ScoredMove* end) {
+  int n = static_cast<int>(end - begin);
+  alignas(32) int32_t key[MoveBufferCapacity + KeyLaneCount];
+  ScoredMove original[MoveBufferCapacity];
+  for (int i = 0; i < n; ++i) {
+    original[i] = begin[i];
+    key[i] = begin[i].value * 256 + (255 - i);
+  }
+  for (int first = 0; first < n; first += KeyLaneCount) {
+    KeyLanes own, above = {};
+    __builtin_memcpy(&own, key + first, sizeof own);
+    for (int j = 0; j < n; ++j) above -= key[j] > own;
+    for (int l = 0; l < KeyLaneCount && first + l < n; ++l) begin[above[l]] = original[first + l];
+  }
+}
+
 // Orders the moves at or above the limit to the front, highest first (equal
 // values keep generation order). The tail holds the others, in generation
 // order except where a promoted move swapped the tail's first one into its
 // slot. The first element always stays in the front part.
 void sort_above_limit(ScoredMove* begin, ScoredMove* end, int limit) {
   if (end - begin < 2) return;
-  for (ScoredMove *sorted_end = begin, *p = begin + 1; p < end; ++p)
+  ScoredMove* front_end = begin + 1;
+  for (ScoredMove* p = begin + 1; p < end; ++p)
     if (p->value >= limit) {
-      ScoredMove tmp = *p, *q;
-      *p = *++sorted_end;
-      // A move that beats the first one goes to the very front; any other
-      // stops above the first, so the shifting loop needs no bound check.
-      if (tmp.value > begin->value) {
-        for (q = sorted_end; q != begin; --q) *q = *(q - 1);
-      } else {
-        for (q = sorted_end; (q - 1)->value < tmp.value; --q) *q = *(q - 1);
-      }
-      *q = tmp;
+      ScoredMove promoted = *p;
+      *p = *front_end;
+      *front_end++ = promoted;
     }
+  sort_by_rank(begin, front_end);
 }
 
 }  // namespace
