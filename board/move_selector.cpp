@@ -14,24 +14,20 @@ constexpr int QuietEvasionOffset = 1 << 28;
 using KeyLanes = int32_t __attribute__((vector_size(32)));
 constexpr int KeyLaneCount = 8;
 
-// Orders [begin, end) highest value first, equal values in their present
-// order. Every move gets a key unique to it (its value, then its place),
-// counts the keys above its own and goes straight to that slot: branch-free
-// work where an insertion sort mispredicts once per move. Values must fit
-// 19 bits, which the sum of five history entries does.
-void sort_by_rank(ScoredMove* begin, ScoredMove* end) {
-  int n = static_cast<int>(end - begin);
+// Writes front[0, n) to begin[0, n) highest value first, equal values in
+// their order in front. Every move gets a key unique to it (its value, then
+// its place), counts the keys above its own and goes straight to that slot:
+// branch-free work where an insertion sort mispredicts once per move.
+// Values must fit 19 bits, which the sum of five history entries does.
+void sort_by_rank(const ScoredMove* front, int n, ScoredMove* begin) {
   alignas(32) int32_t key[MoveBufferCapacity + KeyLaneCount];
-  ScoredMove original[MoveBufferCapacity];
-  for (int i = 0; i < n; ++i) {
-    original[i] = begin[i];
-    key[i] = begin[i].value * 256 + (255 - i);
-  }
+  for (int i = 0; i < n; ++i) key[i] = front[i].value * 256 + (255 - i);
+  for (int i = n; i < n + KeyLaneCount; ++i) key[i] = INT32_MIN;
   for (int first = 0; first < n; first += KeyLaneCount) {
     KeyLanes own, above = {};
     __builtin_memcpy(&own, key + first, sizeof own);
     for (int j = 0; j < n; ++j) above -= key[j] > own;
-    for (int l = 0; l < KeyLaneCount && first + l < n; ++l) begin[above[l]] = original[first + l];
+    for (int l = 0; l < KeyLaneCount && first + l < n; ++l) begin[above[l]] = front[first + l];
   }
 }
 
@@ -41,14 +37,16 @@ void sort_by_rank(ScoredMove* begin, ScoredMove* end) {
 // slot. The first element always stays in the front part.
 void sort_above_limit(ScoredMove* begin, ScoredMove* end, int limit) {
   if (end - begin < 2) return;
-  ScoredMove* front_end = begin + 1;
+  // The front moves wait in their own buffer until they are ranked.
+  ScoredMove front[MoveBufferCapacity];
+  front[0] = begin[0];
+  int n = 1;
   for (ScoredMove* p = begin + 1; p < end; ++p)
     if (p->value >= limit) {
-      ScoredMove promoted = *p;
-      *p = *front_end;
-      *front_end++ = promoted;
+      front[n] = *p;
+      *p = begin[n++];
     }
-  sort_by_rank(begin, front_end);
+  sort_by_rank(front, n, begin);
 }
 
 }  // namespace
