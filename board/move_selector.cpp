@@ -103,8 +103,12 @@ MoveSelector::MoveSelector(const Position& p, Move ttm, Value th, const CaptureH
   }
 }
 
-// Most valuable victim first, nudged by how such captures fared before.
-void MoveSelector::score_captures() {
+// Generates the captures, scored most valuable victim first and nudged by
+// how such captures fared before.
+void MoveSelector::generate_captures() {
+  cursor = bad_capture_end = begin();
+  end = generate(GenKind::Captures, pos, cursor);
+  ++stage_;
   for (ScoredMove* m = cursor; m != end; ++m) {
     Square to = to_square(m->move);
     Piece victim = pos.piece_on(to);
@@ -167,14 +171,10 @@ Move MoveSelector::next_candidate(bool skip_quiets) {
     case ProbCutHashMove:
     case QuiescenceHashMove: ++stage_; return tt_move;
 
+    // Each sequence generates its captures in place and goes straight on.
     case MainGenCaptures:
-    case ProbCutGen:
-    case QuiescenceGenCaptures:
-      cursor = bad_capture_end = begin();
-      end = generate(GenKind::Captures, pos, cursor);
-      score_captures();
-      ++stage_;
-      return next_candidate(skip_quiets);
+      generate_captures();
+      [[fallthrough]];
 
     case MainGoodCaptures:
       // Losing captures are parked in the consumed front of the buffer.
@@ -232,8 +232,16 @@ Move MoveSelector::next_candidate(bool skip_quiets) {
 
     case EvasionMoves: return take<true>([](ScoredMove*) { return true; });
 
+    case ProbCutGen:
+      generate_captures();
+      [[fallthrough]];
+
     case ProbCutCaptures:
       return take<true>([&](ScoredMove* c) { return pos.see_at_least(c->move, threshold); });
+
+    case QuiescenceGenCaptures:
+      generate_captures();
+      [[fallthrough]];
 
     case QuiescenceCaptures:
       m = take<true>(
