@@ -1,6 +1,7 @@
 #include "board/move_selector.h"
 
 #include <cstdint>
+#include <cstring>
 
 #include "eval/piece_values.h"
 
@@ -9,10 +10,14 @@ namespace {
 // Quiet evasions rank below every capturing evasion, whatever the histories.
 constexpr int QuietEvasionOffset = 1 << 28;
 
-// Eight keys side by side; the compiler maps the lanes onto the widest
-// registers the processor level has.
-using KeyLanes = int32_t __attribute__((vector_size(32)));
+// Keys side by side, as many as one integer register of the processor level
+// holds (the compiler splits wider vectors into single lanes).
+#if defined(__AVX2__)
 constexpr int KeyLaneCount = 8;
+#else
+constexpr int KeyLaneCount = 4;
+#endif
+using KeyLanes = int32_t __attribute__((vector_size(4 * KeyLaneCount)));
 
 // Writes front[0, n) to begin[0, n) highest value first, equal values in
 // their order in front. Every move gets a key unique to it (its value, then
@@ -25,7 +30,7 @@ void sort_by_rank(const ScoredMove* front, int n, ScoredMove* begin) {
   for (int i = n; i < n + KeyLaneCount; ++i) key[i] = INT32_MIN;
   for (int first = 0; first < n; first += KeyLaneCount) {
     KeyLanes own, above = {};
-    __builtin_memcpy(&own, key + first, sizeof own);
+    std::memcpy(&own, key + first, sizeof own);
     for (int j = 0; j < n; ++j) above -= key[j] > own;
     for (int l = 0; l < KeyLaneCount && first + l < n; ++l) begin[above[l]] = front[first + l];
   }
