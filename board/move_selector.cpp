@@ -1,5 +1,8 @@
 #include "board/move_selector.h"
 
+#include <cstdint>
+#include <cstring>
+
 #include "eval/piece_values.h"
 
 namespace {
@@ -7,25 +10,48 @@ namespace {
 // Quiet evasions rank below every capturing evasion, whatever the histories.
 constexpr int QuietEvasionOffset = 1 << 28;
 
+// Keys side by side, as many as one integer register of the processor level
+// holds (the compiler splits wider vectors into single lanes).
+#if defined(__AVX2__)
+constexpr int KeyLaneCount = 8;
+#else
+constexpr int KeyLaneCount = 4;
+#endif
+using KeyLanes = int32_t __attribute__((vector_size(4 * KeyLaneCount)));
+
+// Writes front[0, n) to begin[0, n) highest value first, equal values in
+// their order in front. Every move gets a key unique to it (its value, then
+// its place), counts the keys above its own and goes straight to that slot:
+// branch-free work where an insertion sort mispredicts once per move.
+// Values must fit 19 bits, which the sum of five history entries does.
+void sort_by_rank(const ScoredMove* front, int n, ScoredMove* begin) {
+  alignas(32) int32_t key[MoveBufferCapacity + KeyLaneCount];
+  for (int i = 0; i < n; ++i) key[i] = front[i].value * 256 + (255 - i);
+  for (int i = n; i < n + KeyLaneCount; ++i) key[i] = INT32_MIN;
+  for (int first = 0; first < n; first += KeyLaneCount) {
+    KeyLanes own, above = {};
+    std::memcpy(&own, key + first, sizeof own);
+    for (int j = 0; j < n; ++j) above -= key[j] > own;
+    for (int l = 0; l < KeyLaneCount && first + l < n; ++l) begin[above[l]] = front[first + l];
+  }
+}
+
 // Orders the moves at or above the limit to the front, highest first (equal
 // values keep generation order). The tail holds the others, in generation
 // order except where a promoted move swapped the tail's first one into its
 // slot. The first element always stays in the front part.
 void sort_above_limit(ScoredMove* begin, ScoredMove* end, int limit) {
   if (end - begin < 2) return;
-  for (ScoredMove *sorted_end = begin, *p = begin + 1; p < end; ++p)
+  // The front moves wait in their own buffer until they are ranked.
+  ScoredMove front[MoveBufferCapacity];
+  front[0] = begin[0];
+  int n = 1;
+  for (ScoredMove* p = begin + 1; p < end; ++p)
     if (p->value >= limit) {
-      ScoredMove tmp = *p, *q;
-      *p = *++sorted_end;
-      // A move that beats the first one goes to the very front; any other
-      // stops above the first, so the shifting loop needs no bound check.
-      if (tmp.value > begin->value) {
-        for (q = sorted_end; q != begin; --q) *q = *(q - 1);
-      } else {
-        for (q = sorted_end; (q - 1)->value < tmp.value; --q) *q = *(q - 1);
-      }
-      *q = tmp;
+      front[n] = *p;
+      *p = begin[n++];
     }
+  sort_by_rank(front, n, begin);
 }
 
 }  // namespace
@@ -82,8 +108,12 @@ MoveSelector::MoveSelector(const Position& p, Move ttm, Value th, const CaptureH
   }
 }
 
-// Most valuable victim first, nudged by how such captures fared before.
-void MoveSelector::score_captures() {
+// Generates the captures, scored most valuable victim first and nudged by
+// how such captures fared before.
+void MoveSelector::generate_captures() {
+  cursor = bad_capture_end = begin();
+  end = generate(GenKind::Captures, pos, cursor);
+  ++stage_;
   for (ScoredMove* m = cursor; m != end; ++m) {
     Square to = to_square(m->move);
     Piece victim = pos.piece_on(to);
@@ -146,14 +176,10 @@ Move MoveSelector::next_candidate(bool skip_quiets) {
     case ProbCutHashMove:
     case QuiescenceHashMove: ++stage_; return tt_move;
 
+    // Each sequence generates its captures in place and goes straight on.
     case MainGenCaptures:
-    case ProbCutGen:
-    case QuiescenceGenCaptures:
-      cursor = bad_capture_end = begin();
-      end = generate(GenKind::Captures, pos, cursor);
-      score_captures();
-      ++stage_;
-      return next_candidate(skip_quiets);
+      generate_captures();
+      [[fallthrough]];
 
     case MainGoodCaptures:
       // Losing captures are parked in the consumed front of the buffer.
@@ -211,8 +237,16 @@ Move MoveSelector::next_candidate(bool skip_quiets) {
 
     case EvasionMoves: return take<true>([](ScoredMove*) { return true; });
 
+    case ProbCutGen:
+      generate_captures();
+      [[fallthrough]];
+
     case ProbCutCaptures:
       return take<true>([&](ScoredMove* c) { return pos.see_at_least(c->move, threshold); });
+
+    case QuiescenceGenCaptures:
+      generate_captures();
+      [[fallthrough]];
 
     case QuiescenceCaptures:
       m = take<true>(

@@ -59,7 +59,7 @@ class MoveSelector {
  private:
   template <bool Best, typename Filter>
   Move take(Filter filter);
-  void score_captures();
+  void generate_captures();
   void score_quiets();
   void score_evasions();
   ScoredMove* begin() { return moves; }

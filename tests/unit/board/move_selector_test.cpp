@@ -200,6 +200,66 @@ TEST(MoveSelector, QuietsAboveTheLimitComeHighestFirstTiesInGenerationOrder) {
   for (const ScoredMove& m : tail) EXPECT_EQ(occurrences(rest, m.move), 1);
 }
 
+// The whole quiet sequence, tail included, against the rule: the first
+// generated move and every move at or above the limit form the front,
+// highest first and equal values in generation order; each promoted move
+// trades places with the tail's first. Histories span the full 16-bit range
+// (so values reach the extremes of the five-entry sum) or a few values only
+// (so ties abound), and fronts run past a block of eight ranked keys.
+TEST(MoveSelector, QuietSequenceFollowsTheFrontAndTailRule) {
+  struct Case {
+    const char* fen;
+    Depth depth;
+    int spread;  // history values are drawn from -spread..spread, 0: the extremes only
+  };
+  const Case cases[] = {
+      {StartFen, 1, 3},
+      {StartFen, 3, 32767},
+      {"r3k2r/1ppq1ppp/p1npbn2/4p3/4P3/P1NPBN2/1PPQ1PPP/R3K2R w KQkq - 0 1", 1, 0},
+      {"r3k2r/1ppq1ppp/p1npbn2/4p3/4P3/P1NPBN2/1PPQ1PPP/R3K2R w KQkq - 0 1", 2, 32767},
+      {"r3k2r/1ppq1ppp/p1npbn2/4p3/4P3/P1NPBN2/1PPQ1PPP/R3K2R b KQkq - 0 1", 12, 2},
+      {"4k3/8/8/8/8/8/8/QQQ1K3 w - - 0 1", 1, 1000},
+  };
+  TestRandom rng{0x2545F4914F6CDD1DULL};
+  for (const Case& c : cases) {
+    Game g(c.fen);
+    ASSERT_TRUE(g.ok) << c.fen;
+    auto h = fresh_histories();
+    auto draw = [&]() -> int16_t {
+      if (c.spread == 0) return rng.below(2) ? 32767 : -32768;
+      return static_cast<int16_t>(rng.below(2 * c.spread + 1) - c.spread);
+    };
+    for (auto& side : h->quiet)
+      for (int16_t& v : side) v = draw();
+    for (auto& pc : h->pairs[0][0])
+      for (int16_t& v : pc) v = draw();
+
+    // Every continuation slice is the same table here.
+    Color us = g.pos.side_to_move();
+    std::vector<ScoredMove> quiets;
+    for (Move m : generated(GenKind::Quiets, g.pos)) {
+      int pair = h->pairs[0][0][g.pos.moved_piece(m)][to_square(m)];
+      quiets.push_back({m, h->quiet[us][from_to(m)] + 3 * pair + pair / 2});
+    }
+    ASSERT_FALSE(quiets.empty());
+    std::vector<ScoredMove> order = quiets;
+    size_t front_end = 1;
+    for (size_t i = 1; i < order.size(); ++i)
+      if (order[i].value >= -4000 * c.depth) std::swap(order[i], order[front_end++]);
+    std::stable_sort(order.begin(), order.begin() + static_cast<long>(front_end),
+                     [](const ScoredMove& a, const ScoredMove& b) { return a.value > b.value; });
+
+    const Move killers[2] = {NoMove, NoMove};
+    std::vector<Move> seen;
+    for (Move m : main_sequence(g.pos, *h, NoMove, c.depth, NoMove, killers))
+      if (std::any_of(quiets.begin(), quiets.end(), [m](const ScoredMove& q) { return q.move == m; }))
+        seen.push_back(m);
+    ASSERT_EQ(seen.size(), order.size()) << c.fen;
+    for (size_t i = 0; i < order.size(); ++i)
+      EXPECT_EQ(seen[i], order[i].move) << c.fen << " depth " << c.depth << " place " << i;
+  }
+}
+
 TEST(MoveSelector, EveryMoveExactlyOnce) {
   auto h = fresh_histories();
   TestRandom rng{0x5DEECE66DULL};
