@@ -23,13 +23,13 @@ bool Position::king_or_special_move_is_legal(Move m) const {
     Square kto = relative_square(us, to > from ? SqG1 : SqC1);
     int step = kto > from ? -1 : 1;
     for (Square s = kto; s != from; s += step)
-      if (attackers_of(s) & pieces_of(them)) return false;
+      if (attacked_by(them, s, pieces())) return false;
     return !(rook_attacks(kto, pieces() ^ SquareMask[to]) & pieces(them, Rook, Queen));
   }
 
   // The king still stands on its origin here; the evasion generator never
   // produces steps along a checking slider's line, so this is sound.
-  return !(attackers_of(to) & pieces_of(them));
+  return !attacked_by(them, to, pieces());
 }
 
 bool Position::is_pseudo_legal(Move m) const {
@@ -62,7 +62,7 @@ bool Position::is_pseudo_legal(Move m) const {
       if (more_than_one(checkers())) return false;
       Square checker = lsb(checkers());
       if (!((BetweenMask[checker][king_square(us)] | checkers()) & SquareMask[to])) return false;
-    } else if (attackers_of(to, pieces() ^ SquareMask[from]) & pieces_of(them)) {
+    } else if (attacked_by(them, to, pieces() ^ SquareMask[from])) {
       return false;
     }
   }

@@ -23,11 +23,13 @@ void Position::make_move(Move m, PositionState& ns, bool gives_check) {
   Key k = cur_state->key ^ SideKey;
   // Only the fields up to en_passant_square carry over; the rest is recomputed.
   std::memcpy(&ns, cur_state, offsetof(PositionState, key));
+  // The counters are stepped from the previous record: read back from the
+  // new one, they would straddle the copy's stores, which cannot forward.
+  ns.halfmove_clock = cur_state->halfmove_clock + 1;
+  ns.plies_since_null = cur_state->plies_since_null + 1;
   ns.previous = cur_state;
   cur_state = &ns;
   ++plies_played_;
-  ++ns.halfmove_clock;
-  ++ns.plies_since_null;
 
   Color us = side_to_move_, them = us ^ 1;
   Square from = from_square(m), to = to_square(m);

@@ -91,6 +91,9 @@ class Position {
 
   Bitboard attackers_of(Square s, Bitboard occupied) const;
   Bitboard attackers_of(Square s) const { return attackers_of(s, pieces()); }
+  // Whether colour c attacks the square: attackers_of(s, occupied) &
+  // pieces_of(c) != 0, without the slider lookups that cannot find anything.
+  bool attacked_by(Color c, Square s, Bitboard occupied) const;
   Bitboard line_blockers(Bitboard sliders, Square s, Bitboard& pinners) const;
 
   // Read accessors.
@@ -203,6 +206,15 @@ inline Bitboard Position::attackers_of(Square s, Bitboard occupied) const {
          (rook_attacks(s, occupied) & pieces_by_types(Rook, Queen)) |
          (bishop_attacks(s, occupied) & pieces_by_types(Bishop, Queen)) |
          (PieceAttacks[King][s] & pieces(King));
+}
+
+inline bool Position::attacked_by(Color c, Square s, Bitboard occupied) const {
+  if ((PawnCaptureSets[c ^ 1][s] & pieces(c, Pawn)) | (PieceAttacks[Knight][s] & pieces(c, Knight)) |
+      (PieceAttacks[King][s] & pieces(c, King)))
+    return true;
+  Bitboard diagonal = pieces(c, Bishop, Queen), straight = pieces(c, Rook, Queen);
+  return ((PieceAttacks[Bishop][s] & diagonal) && (bishop_attacks(s, occupied) & diagonal)) ||
+         ((PieceAttacks[Rook][s] & straight) && (rook_attacks(s, occupied) & straight));
 }
 
 // Every move and every queen in the evaluation asks for these, so they are

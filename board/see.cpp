@@ -8,7 +8,19 @@ bool Position::exchange_at_least(Square from, Square to, int balance) const {
   Color us = color_of(piece_on(from));
   Color stm = us ^ 1;
   Bitboard occupied = pieces() ^ SquareMask[from] ^ SquareMask[to];
-  Bitboard attackers = attackers_of(to, occupied) & occupied;
+  // Only sliders on the square's empty-board lines can ever join in, so a
+  // slider lookup is made only while one of them is left and not yet seen.
+  Bitboard diagonal = PieceAttacks[Bishop][to] & pieces_by_types(Bishop, Queen) & occupied;
+  Bitboard straight = PieceAttacks[Rook][to] & pieces_by_types(Rook, Queen) & occupied;
+  Bitboard attackers = ((PawnCaptureSets[White][to] & pieces(Black, Pawn)) |
+                        (PawnCaptureSets[Black][to] & pieces(White, Pawn)) |
+                        (PieceAttacks[Knight][to] & pieces(Knight)) |
+                        (PieceAttacks[King][to] & pieces(King))) &
+                       occupied;
+  // Most of these captures meet no reply at all.
+  if (!((attackers | diagonal | straight) & pieces_of(stm))) return true;
+  if (diagonal) attackers |= bishop_attacks(to, occupied) & diagonal;
+  if (straight) attackers |= rook_attacks(to, occupied) & straight;
 
   while (true) {
     Bitboard mine = attackers & pieces_of(stm);
@@ -20,12 +32,12 @@ bool Position::exchange_at_least(Square from, Square to, int balance) const {
     while (!(mine & pieces(t))) ++t;
     if (t != King) {
       occupied ^= SquareMask[lsb(mine & pieces(t))];
-      // Uncover the sliders behind the piece that just captured.
-      if (t == Pawn || t == Bishop || t == Queen)
-        attackers |= bishop_attacks(to, occupied) & pieces_by_types(Bishop, Queen);
-      if (t == Rook || t == Queen)
-        attackers |= rook_attacks(to, occupied) & pieces_by_types(Rook, Queen);
       attackers &= occupied;
+      // Uncover the sliders behind the piece that just captured.
+      if ((t == Pawn || t == Bishop || t == Queen) && (diagonal & occupied & ~attackers))
+        attackers |= bishop_attacks(to, occupied) & diagonal & occupied;
+      if ((t == Rook || t == Queen) && (straight & occupied & ~attackers))
+        attackers |= rook_attacks(to, occupied) & straight & occupied;
     }
 
     balance = -balance - 1 - PieceValueTable[MiddleGame][t];

@@ -106,6 +106,55 @@ TEST_F(LegalityTest, StaticExchange) {
   }
 }
 
+// The exchange in its plain form: every attacker found by full lookups at
+// the start and after each capture. The board's version skips lookups that
+// cannot find anything and must answer the same for every move and threshold.
+bool plain_exchange_at_least(const Position& pos, Move m, Value threshold) {
+  if (move_kind(m) != NormalMove) return threshold <= 0;
+  Square from = from_square(m), to = to_square(m);
+  int balance = PieceValueTable[MiddleGame][pos.piece_on(to)] - threshold;
+  if (balance < 0) return false;
+  balance -= PieceValueTable[MiddleGame][pos.piece_on(from)];
+  if (balance >= 0) return true;
+
+  Color us = color_of(pos.piece_on(from)), stm = us ^ 1;
+  Bitboard occupied = pos.pieces() ^ SquareMask[from] ^ SquareMask[to];
+  Bitboard attackers = pos.attackers_of(to, occupied) & occupied;
+  while (true) {
+    Bitboard mine = attackers & pos.pieces_of(stm);
+    if (pos.pinning_sliders(stm ^ 1) & occupied) mine &= ~pos.king_blockers(stm);
+    if (!mine) break;
+    PieceType t = Pawn;
+    while (!(mine & pos.pieces(t))) ++t;
+    if (t != King) {
+      occupied ^= SquareMask[lsb(mine & pos.pieces(t))];
+      attackers |= bishop_attacks(to, occupied) & pos.pieces_by_types(Bishop, Queen);
+      attackers |= rook_attacks(to, occupied) & pos.pieces_by_types(Rook, Queen);
+      attackers &= occupied;
+    }
+    balance = -balance - 1 - PieceValueTable[MiddleGame][t];
+    if (balance < 0) {
+      stm ^= 1;
+      continue;
+    }
+    if (t != King || !(attackers & pos.pieces_of(stm ^ 1))) stm ^= 1;
+    break;
+  }
+  return us != stm;
+}
+
+TEST_F(LegalityTest, StaticExchangeAgreesWithThePlainLoop) {
+  const Value thresholds[] = {-900, -400, -120, -1, 0, 1, 100, 300, 500};
+  for (const PoolEntry& e : position_pool()) {
+    Game g(e.fen, e.chess960);
+    ASSERT_TRUE(g.ok) << e.fen;
+    for (Move m : generated(g.pos.checkers() ? GenKind::Evasions : GenKind::NonEvasions, g.pos))
+      for (Value v : thresholds)
+        ASSERT_EQ(g.pos.see_at_least(m, v), plain_exchange_at_least(g.pos, m, v))
+            << e.fen << " " << move_to_text(m, e.chess960) << " " << v;
+  }
+}
+
 TEST_F(LegalityTest, StaticExchangeOfSpecialMoves) {
   Game ep("4k3/8/8/3Pp3/8/8/8/4K3 w - e6 0 1");
   Game promo("1n2k3/P7/8/8/8/8/8/4K3 w - - 0 1");
