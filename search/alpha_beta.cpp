@@ -214,11 +214,19 @@ std::optional<Value> probcut(Position& pos, SearchStackEntry* ss, const NodeFram
   return std::nullopt;
 }
 
-}  // namespace
+// Upcoming repetition: a move ahead could repeat a position, so the node is
+// worth at least a draw.
+inline bool repetition_ahead(const Position& pos, const SearchStackEntry* ss, Value alpha,
+                             bool root) {
+  return pos.halfmove_clock() >= RepetitionPlies && alpha < DrawValue && !root &&
+         pos.has_upcoming_repetition(ss->ply);
+}
 
+// The node above the horizon. Kept out of line: a node at the horizon passes
+// to the quiescence search without paying for this one's frame.
 template <NodeKind Kind>
-Value alpha_beta(Position& pos, SearchStackEntry* ss, Value alpha, Value beta, Depth depth,
-                 bool cut_node) {
+[[gnu::noinline]] Value search_node(Position& pos, SearchStackEntry* ss, Value alpha, Value beta,
+                                    Depth depth, bool cut_node) {
   constexpr bool PvNode = Kind == PV;
   const bool root = PvNode && ss->ply == 0;
   Thread* thread = pos.owner_thread();
@@ -230,10 +238,7 @@ Value alpha_beta(Position& pos, SearchStackEntry* ss, Value alpha, Value beta, D
   n.depth = depth;
   n.cut_node = cut_node;
 
-  // Upcoming repetition: a move ahead could repeat a position, so the node
-  // is worth at least a draw.
-  if (pos.halfmove_clock() >= RepetitionPlies && n.alpha < DrawValue && !root &&
-      pos.has_upcoming_repetition(ss->ply)) {
+  if (repetition_ahead(pos, ss, n.alpha, root)) {
     if (n.depth >= VariedDrawDepth) {
       n.alpha = draw_score(n.depth, thread);
       if (n.alpha >= n.beta) return n.alpha;
@@ -242,9 +247,6 @@ Value alpha_beta(Position& pos, SearchStackEntry* ss, Value alpha, Value beta, D
       n.alpha = DrawValue;
     }
   }
-
-  // Horizon: the quiescence search takes over.
-  if (n.depth <= 0) return quiescence<Kind>(pos, ss, n.alpha, n.beta, 0);
 
   n.in_check = pos.checkers() != 0;
   ss->move_count = 0;
@@ -324,6 +326,21 @@ Value alpha_beta(Position& pos, SearchStackEntry* ss, Value alpha, Value beta, D
   }
 
   return move_loop<Kind>(pos, ss, n);
+}
+
+}  // namespace
+
+template <NodeKind Kind>
+Value alpha_beta(Position& pos, SearchStackEntry* ss, Value alpha, Value beta, Depth depth,
+                 bool cut_node) {
+  if (depth > 0) return search_node<Kind>(pos, ss, alpha, beta, depth, cut_node);
+  // Horizon: the quiescence search takes over, with a repetition ahead
+  // worth at least a draw.
+  if (repetition_ahead(pos, ss, alpha, Kind == PV && ss->ply == 0)) {
+    if (beta <= DrawValue) return DrawValue;
+    alpha = DrawValue;
+  }
+  return quiescence<Kind>(pos, ss, alpha, beta, 0);
 }
 
 template Value alpha_beta<PV>(Position&, SearchStackEntry*, Value, Value, Depth, bool);

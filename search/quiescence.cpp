@@ -23,17 +23,21 @@ constexpr Value FutilityMargin = 128;
 constexpr int EvasionsBeforePruning = 2;
 
 // A quiet-looking capture that cannot lift the score to alpha even with the
-// victim's whole value: skip it, but let the bound it gives stand.
+// victim's whole value: skip it, but let the bound it gives stand. A move
+// kept because its exchange gains material is marked as winning it.
 inline bool futility_skips(const Position& pos, Move m, Value futility_base, Value alpha,
-                           Value& best_value) {
+                           Value& best_value, bool& gains_material) {
   Value futility_value = futility_base + PieceValueTable[EndGame][pos.piece_on(to_square(m))];
   if (futility_value <= alpha) {
     best_value = std::max(best_value, futility_value);
     return true;
   }
-  if (futility_base <= alpha && !pos.see_at_least(m, 1)) {
-    best_value = std::max(best_value, futility_base);
-    return true;
+  if (futility_base <= alpha) {
+    if (!pos.see_at_least(m, 1)) {
+      best_value = std::max(best_value, futility_base);
+      return true;
+    }
+    gains_material = true;
   }
   return false;
 }
@@ -111,15 +115,17 @@ Value quiescence(Position& pos, SearchStackEntry* ss, Value alpha, Value beta, D
     const bool gives_check = pos.move_gives_check(m);
     ++move_count;
 
+    bool gains_material = false;
     if (!in_check && !gives_check && futility_base > -KnownWinValue &&
-        !is_advanced_pawn_move(pos, m) && futility_skips(pos, m, futility_base, alpha, best_value))
+        !is_advanced_pawn_move(pos, m) &&
+        futility_skips(pos, m, futility_base, alpha, best_value, gains_material))
       continue;
 
     // Once one evasion has been searched, quiet evasions that lose material
-    // are not worth a look.
+    // are not worth a look. An exchange that gains material does not lose it.
     const bool evasion_prunable = in_check && (depth != 0 || move_count > EvasionsBeforePruning) &&
                                   best_value >= NoMatedScoreFloor && !pos.is_capture(m);
-    if ((!in_check || evasion_prunable) && !pos.see_at_least(m, 0)) continue;
+    if ((!in_check || evasion_prunable) && !gains_material && !pos.see_at_least(m, 0)) continue;
 
     TT.prefetch(pos.key_after_move(m));
     if (!pos.is_legal(m)) {

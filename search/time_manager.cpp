@@ -25,6 +25,17 @@ constexpr int64_t CeilingMargin = 9;
 // products below cannot overflow whatever the numbers say.
 constexpr int64_t LongestClock = int64_t(1) << 40;
 
+// This move's part of time_left, from its weight and the summed weights of
+// the later moves.
+int64_t weighted_share(int64_t time_left, double move_weight, double other_weight,
+                       double max_ratio, double steal_ratio) {
+  double share_a = max_ratio * move_weight / (max_ratio * move_weight + other_weight);
+  double share_b = (move_weight + steal_ratio * other_weight) / (move_weight + other_weight);
+  return static_cast<int64_t>(time_left * std::min(share_a, share_b));
+}
+
+double move_weight(int ply, int slow_mover) { return ply_weight(ply) * slow_mover / 100; }
+
 }  // namespace
 
 double ply_weight(int ply) {
@@ -33,12 +44,10 @@ double ply_weight(int ply) {
 
 int64_t time_share(int64_t time_left, int moves_to_go, int ply, int slow_mover, double max_ratio,
                    double steal_ratio) {
-  double move_weight = ply_weight(ply) * slow_mover / 100;
   double other_weight = 0;
   for (int k = 1; k < moves_to_go; ++k) other_weight += ply_weight(ply + 2 * k);
-  double share_a = max_ratio * move_weight / (max_ratio * move_weight + other_weight);
-  double share_b = (move_weight + steal_ratio * other_weight) / (move_weight + other_weight);
-  return static_cast<int64_t>(time_left * std::min(share_a, share_b));
+  return weighted_share(time_left, move_weight(ply, slow_mover), other_weight, max_ratio,
+                        steal_ratio);
 }
 
 void plan_time(SearchLimits& limits, Color us, int game_ply) {
@@ -64,14 +73,20 @@ void plan_time(SearchLimits& limits, Color us, int game_ply) {
   int horizon = limits.moves_to_go >= 1 && limits.moves_to_go <= MovesToGoHorizon
                     ? limits.moves_to_go
                     : MovesToGoHorizon;
+  // time_share for every horizon h, with the later moves' weights summed as
+  // h grows (in the same order, so to the same bits) rather than anew for
+  // each h and each share: a handful of weights instead of thousands.
+  const double weight = move_weight(game_ply, slow_mover);
+  double other_weight = 0;
   for (int h = 1; h <= horizon; ++h) {
+    if (h > 1) other_weight += ply_weight(game_ply + 2 * (h - 1));
     int64_t time_left =
         limits.time[us] + limits.inc[us] * (h - 1) - overhead * (2 + std::min(h, 40));
     time_left = std::max<int64_t>(time_left, 0);
-    int64_t t1 = minimum_time +
-                 time_share(time_left, h, game_ply, slow_mover, OptimumMaxRatio, OptimumStealRatio);
-    int64_t t2 = minimum_time +
-                 time_share(time_left, h, game_ply, slow_mover, MaximumMaxRatio, MaximumStealRatio);
+    int64_t t1 = minimum_time + weighted_share(time_left, weight, other_weight, OptimumMaxRatio,
+                                               OptimumStealRatio);
+    int64_t t2 = minimum_time + weighted_share(time_left, weight, other_weight, MaximumMaxRatio,
+                                               MaximumStealRatio);
     Time.planned_time = std::min(Time.planned_time, t1);
     Time.time_ceiling = std::min(Time.time_ceiling, t2);
   }

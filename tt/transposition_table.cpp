@@ -138,17 +138,14 @@ void TranspositionTable::resize(uint64_t mb, bool large_pages, ClearWorkers work
   // pages of their own node). The next clear then has nothing to do.
   fresh_block = false;
   clear(workers);
-  fresh_block = true;
 }
 
 void TranspositionTable::clear(ClearWorkers workers) {
   if (!table) return;
   // A table that is zero and unwritten since would only have every page
-  // touched for nothing. The clears after this one are real.
-  if (fresh_block) {
-    fresh_block = false;
-    return;
-  }
+  // touched for nothing: the start-up clear after the first sizing, and
+  // "ucinewgame" before any search, cost nothing.
+  if (fresh_block) return;
   uint64_t n = std::clamp<uint64_t>(workers.count, 1, MaxClearWorkers);
   uint64_t share = cluster_count / n;
 
@@ -163,4 +160,5 @@ void TranspositionTable::clear(ClearWorkers workers) {
       clear_range(&job);
   for (ClearJob& job : jobs)
     if (job.thread.started) join_native_thread(job.thread);
+  fresh_block = true;
 }

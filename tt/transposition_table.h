@@ -104,13 +104,13 @@ struct TranspositionTable {
   HashBucket* table = nullptr;  // 64-byte aligned: a cluster never straddles a cache line
   void* block = nullptr;
   uint8_t generation_byte = 0;
-  // Set by resize: the new block has just been zeroed and nothing has written
-  // it since, so the next clear has nothing to do. A store, a new generation
-  // and a load unset it.
+  // Set by every clear (and so by resize): the block is zero and nothing has
+  // written it since, so the next clear has nothing to do. A store, a new
+  // generation, a probe that changes an entry and a load unset it.
   bool fresh_block = false;
 
   // An entry of the key's cluster and whether it holds this key.
-  HashEntry* probe(Key key, bool& found) const;
+  HashEntry* probe(Key key, bool& found);
   HashBucket* bucket_of(Key key) const {
     return &table[(static_cast<uint64_t>(static_cast<uint32_t>(key)) * cluster_count) >> 32];
   }
@@ -129,16 +129,24 @@ struct TranspositionTable {
 
 extern TranspositionTable TT;
 
-inline HashEntry* TranspositionTable::probe(Key key, bool& found) const {
+inline HashEntry* TranspositionTable::probe(Key key, bool& found) {
   HashEntry* const entries = bucket_of(key)->entry;
   const uint16_t tag = static_cast<uint16_t>(key >> 48);
 
   // An empty slot or our own key: refresh its generation and hand it out.
+  // The byte is written only when the generation changes: an entry found
+  // again in the same search is only read, so its cache line is not taken
+  // from the other threads that read it too.
   for (int i = 0; i < 3; ++i) {
     const uint16_t stored = entries[i].key_tag;
     if (stored == 0 || stored == tag) {
-      entries[i].age_bound =
-          static_cast<uint8_t>((entries[i].age_bound & (BoundBits | PvBit)) | generation_byte);
+      const uint8_t age_bound = entries[i].age_bound;
+      const uint8_t refreshed =
+          static_cast<uint8_t>((age_bound & (BoundBits | PvBit)) | generation_byte);
+      if (refreshed != age_bound) {
+        entries[i].age_bound = refreshed;
+        if (fresh_block) fresh_block = false;
+      }
       found = stored != 0;
       return &entries[i];
     }

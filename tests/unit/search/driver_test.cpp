@@ -3,6 +3,7 @@
 // "info" lines of the lines searched so far.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <memory>
 #include <sstream>
@@ -69,6 +70,31 @@ TEST_F(TimePlan, BudgetsFromTheClock) {
     Budget b = plan(clock_limits(c.time, c.inc, c.moves_to_go), White, c.ply);
     EXPECT_EQ(b.planned, c.expected.planned) << c.time << " " << c.moves_to_go;
     EXPECT_EQ(b.ceiling, c.expected.ceiling) << c.time << " " << c.moves_to_go;
+  }
+}
+
+// The plan sums the later moves' weights once over the horizons; each budget
+// must still be, to the millisecond, the least time_share over them.
+TEST_F(TimePlan, BudgetsAreTheLeastShareOverTheHorizons) {
+  read_search_settings();
+  struct Case {
+    int64_t time, inc;
+    int moves_to_go, ply;
+  };
+  const Case cases[] = {{60000, 1000, 0, 20}, {300000, 0, 40, 80},  {7000, 70, 0, 0},
+                        {3600000, 0, 0, 133}, {12345, 300, 17, 61}, {900, 0, 3, 9}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.time);
+    int64_t planned = c.time, ceiling = c.time;
+    int horizon = c.moves_to_go ? c.moves_to_go : 50;
+    for (int h = 1; h <= horizon; ++h) {
+      int64_t left = std::max<int64_t>(c.time + c.inc * (h - 1) - 400 * (2 + std::min(h, 40)), 0);
+      planned = std::min(planned, 20 + time_share(left, h, c.ply, 84, 1.0, 0.0));
+      ceiling = std::min(ceiling, 20 + time_share(left, h, c.ply, 84, 7.3, 0.34));
+    }
+    Budget b = plan(clock_limits(c.time, c.inc, c.moves_to_go), White, c.ply);
+    EXPECT_EQ(b.planned, planned);
+    EXPECT_EQ(b.ceiling, ceiling);
   }
 }
 

@@ -37,8 +37,11 @@ class HashFileTest : public ::testing::Test {
 
   static uint64_t table_bytes() { return TT.cluster_count * sizeof(HashBucket); }
   static const char* table_data() { return reinterpret_cast<const char*>(TT.table); }
+  // Written behind the table's back: the next clear must not take the table
+  // for the zero one it left.
   static void fill_table(unsigned char byte) {
     std::memset(static_cast<void*>(TT.table), byte, table_bytes());
+    TT.fresh_block = false;
   }
 
   // Distinct entries spread over the table.

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <type_traits>
 #include <utility>
 
@@ -224,6 +225,7 @@ TEST_F(TranspositionTableTest, ClearZeroesEveryClusterWithAnyWorkerCount) {
   for (uint64_t workers : {0, 1, 3, 9}) {
     SCOPED_TRACE(workers);
     std::memset(static_cast<void*>(TT.table), 0xA5, TT.cluster_count * sizeof(HashBucket));
+    TT.fresh_block = false;  // written behind the table's back
     BoundWorkers = 0;
     TT.clear(ClearWorkers{workers, [](uint64_t) { ++BoundWorkers; }});
     EXPECT_EQ(BoundWorkers, std::max<int>(int(workers), 1));
@@ -231,9 +233,9 @@ TEST_F(TranspositionTableTest, ClearZeroesEveryClusterWithAnyWorkerCount) {
   }
 }
 
-// A new block is zero and its first clear may skip the work, but never once
-// something has written it.
-TEST_F(TranspositionTableTest, ClearAfterAWriteToANewTableZeroesIt) {
+// A new block, and a cleared one, is zero and the next clear may skip the
+// work, but never once something has written it.
+TEST_F(TranspositionTableTest, ClearAfterAWriteToAZeroTableZeroesIt) {
   const std::pair<const char*, void (*)()> writes[] = {
       {"store", [] { store(key_in_cluster(5, TT.cluster_count, 9), 4); }},
       {"new generation, then a probe", [] {
@@ -241,16 +243,29 @@ TEST_F(TranspositionTableTest, ClearAfterAWriteToANewTableZeroesIt) {
          bool found;
          TT.probe(key_in_cluster(7, TT.cluster_count, 3), found);
        }},
+      // A table cleared after a search keeps its generation: a probe stamps
+      // it on the empty slot it hands out.
+      {"probe in a later generation", [] {
+         TT.generation_byte = 3 * GenerationStep;
+         bool found;
+         TT.probe(key_in_cluster(9, TT.cluster_count, 4), found);
+       }},
   };
   uint64_t mb = 1;
-  for (const auto& [name, write] : writes) {
-    SCOPED_TRACE(name);
-    mb = mb == 1 ? 2 : 1;
-    TT.resize(mb);
-    write();
-    TT.clear();
-    EXPECT_EQ(nonzero_bytes(), 0u);
-  }
+  for (bool new_block : {true, false})
+    for (const auto& [name, write] : writes) {
+      SCOPED_TRACE(std::string(name) + (new_block ? " into a new table" : " after a clear"));
+      if (new_block) {
+        mb = mb == 1 ? 2 : 1;
+        TT.resize(mb);
+      } else {
+        store(key_in_cluster(3, TT.cluster_count, 5), 2);
+        TT.clear();
+      }
+      write();
+      TT.clear();
+      EXPECT_EQ(nonzero_bytes(), 0u);
+    }
 }
 
 TEST_F(TranspositionTableTest, ResizeKeepsContentsWhenTheSizeStays) {
