@@ -42,7 +42,8 @@ void sort_by_rank(const ScoredMove* front, int n, ScoredMove* begin) {
 // slot. The first element always stays in the front part.
 void sort_above_limit(ScoredMove* begin, ScoredMove* end, int limit) {
   if (end - begin < 2) return;
-  // The front moves wait in their own buffer until they are ranked.
+  // The front moves wait in their own buffer until they are ranked, so
+  // begin[n] is always the tail's first move, the one a promoted move swaps.
   ScoredMove front[MoveBufferCapacity];
   front[0] = begin[0];
   int n = 1;
