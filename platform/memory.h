@@ -12,6 +12,15 @@ void free_pages(void* block, size_t size);
 // the range go back to the system and read as zero when next touched, so a
 // cleared table that no search uses costs no memory.
 void zero_pages(void* start, size_t size);
+// Gives a range of a block from allocate_zeroed_pages or allocate_large_pages
+// its own writable pages now, keeping its contents: a new table's pages are
+// then faulted in by whoever calls this, without writing its zeros again. On
+// Linux it also spares a page first read and then written two faults: the
+// read maps the system's shared zero page, and the write that replaces it
+// makes the kernel stop every other processor running one of the program's
+// threads to flush its address cache (with several search threads starting
+// on fresh tables, those stops took a large share of the first searches).
+void fault_in_pages(void* start, size_t size);
 
 // Large pages for the transposition table. On Linux they are transparent
 // huge pages: there is no privilege to ask for, only whether the system

@@ -181,7 +181,15 @@ size_t skill_choice(const RootMoves& moves, size_t n, int level, SkillRandom& ra
 
 void Thread::search() {
   if (root_moves.empty()) return;
-  histories_in_use = true;
+  if (!histories_in_use) {
+    // Alongside other threads, a first write to each page of the tables
+    // would stop them all (see fault_in_pages); alone, the thread lets its
+    // tables fault in as it goes and holds only the pages it uses.
+    if (Threads.threads.size() > 1)
+      fault_in_pages(&counter_moves, reinterpret_cast<char*>(&eval_caches + 1) -
+                                         reinterpret_cast<char*>(&counter_moves));
+    histories_in_use = true;
+  }
 
   // Seven entries before the root, so that (ss - 7) is always valid; each
   // points its continuation history at the slice of "no move yet".

@@ -85,7 +85,9 @@ struct Thread : ThreadHooks {
   QuietHistory quiet_history;
   CaptureHistory capture_history;
   MovePairHistory continuation_history;
-  // Set by the first search: from then on the histories' pages are in use.
+  // Set by the first search (which, with other threads about, first faults
+  // in the pages of everything from counter_moves to the end of
+  // eval_caches): from then on the histories' pages are in use.
   bool histories_in_use = false;
 
   // Packed bonus added to every evaluation of this thread, from white's

@@ -70,13 +70,39 @@ struct ClearJob {
   uint64_t count;
   uint64_t index;
   void (*bind)(uint64_t worker);
+  // The range is zero already (a new block): only its pages are faulted in.
+  bool zero;
   NativeThread thread;
 };
 
 void clear_range(void* arg) {
   ClearJob& job = *static_cast<ClearJob*>(arg);
   if (job.bind) job.bind(job.index);
-  std::memset(static_cast<void*>(job.begin), 0, static_cast<size_t>(job.count * ClusterSize));
+  const size_t bytes = static_cast<size_t>(job.count * ClusterSize);
+  if (job.zero)
+    fault_in_pages(job.begin, bytes);
+  else
+    std::memset(static_cast<void*>(job.begin), 0, bytes);
+}
+
+// Zeroes the table with the workers, each its share; a table known to be
+// zero only has its pages faulted in.
+void clear_with_workers(HashBucket* table, uint64_t cluster_count, ClearWorkers workers,
+                        bool zero) {
+  uint64_t n = std::clamp<uint64_t>(workers.count, 1, MaxClearWorkers);
+  uint64_t share = cluster_count / n;
+
+  std::vector<ClearJob> jobs(n);
+  for (uint64_t i = 0; i < n; ++i) {
+    uint64_t count = i == n - 1 ? cluster_count - i * share : share;
+    jobs[i] = ClearJob{table + i * share, count, i, workers.bind, zero, NativeThread{}};
+  }
+  // A worker the system refuses to start leaves its share to this thread.
+  for (ClearJob& job : jobs)
+    if (!start_native_thread(job.thread, clear_range, &job, ClearThreadStackSize))
+      clear_range(&job);
+  for (ClearJob& job : jobs)
+    if (job.thread.started) join_native_thread(job.thread);
 }
 
 }  // namespace
@@ -132,12 +158,13 @@ void TranspositionTable::resize(uint64_t mb, bool large_pages, ClearWorkers work
   cluster_count = count;
   size_mb = mb;
   table = aligned_table(block);
-  // The block comes zero from the system, yet the workers zero it now: their
-  // first touch faults its pages in here, while the GUI waits for "readyok",
-  // instead of inside the first timed search (and bound workers place the
-  // pages of their own node). The next clear then has nothing to do.
-  fresh_block = false;
-  clear(workers);
+  // The block comes zero from the system; the workers fault its pages in
+  // now, while the GUI waits for "readyok", instead of inside the first timed
+  // search (and bound workers place the pages of their own node). Writing
+  // the zeros again would only double the cost. The next clear then has
+  // nothing to do.
+  clear_with_workers(table, cluster_count, workers, true);
+  fresh_block = true;
 }
 
 void TranspositionTable::clear(ClearWorkers workers) {
@@ -146,19 +173,6 @@ void TranspositionTable::clear(ClearWorkers workers) {
   // touched for nothing: the start-up clear after the first sizing, and
   // "ucinewgame" before any search, cost nothing.
   if (fresh_block) return;
-  uint64_t n = std::clamp<uint64_t>(workers.count, 1, MaxClearWorkers);
-  uint64_t share = cluster_count / n;
-
-  std::vector<ClearJob> jobs(n);
-  for (uint64_t i = 0; i < n; ++i) {
-    uint64_t count = i == n - 1 ? cluster_count - i * share : share;
-    jobs[i] = ClearJob{table + i * share, count, i, workers.bind, NativeThread{}};
-  }
-  // A worker the system refuses to start leaves its share to this thread.
-  for (ClearJob& job : jobs)
-    if (!start_native_thread(job.thread, clear_range, &job, ClearThreadStackSize))
-      clear_range(&job);
-  for (ClearJob& job : jobs)
-    if (job.thread.started) join_native_thread(job.thread);
+  clear_with_workers(table, cluster_count, workers, false);
   fresh_block = true;
 }

@@ -33,6 +33,20 @@ void zero_pages(void* start, size_t size) {
   std::memset(reinterpret_cast<void*>(last), 0, end - last);
 }
 
+void fault_in_pages(void* start, size_t size) {
+  const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  uintptr_t begin = reinterpret_cast<uintptr_t>(start) & ~(page - 1);
+  uintptr_t end = reinterpret_cast<uintptr_t>(start) + size;
+  if (size == 0) return;
+#ifdef MADV_POPULATE_WRITE
+  if (madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE) == 0) return;
+#endif
+  // Kernels before 5.14: an atomic OR of zero into a byte of each page, a
+  // write from its first access (a plain read first would map the zero page).
+  for (uintptr_t p = reinterpret_cast<uintptr_t>(start); p < end; p = (p + page) & ~(page - 1))
+    __atomic_fetch_or(reinterpret_cast<char*>(p), char(0), __ATOMIC_RELAXED);
+}
+
 void free_pages(void* block, size_t size) {
   if (block) munmap(block, size);
 }

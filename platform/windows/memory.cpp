@@ -43,6 +43,16 @@ void* allocate_zeroed_pages(size_t size) {
 // with them short of a release, so clearing is plain zeroing here.
 void zero_pages(void* start, size_t size) { std::memset(start, 0, size); }
 
+void fault_in_pages(void* start, size_t size) {
+  SYSTEM_INFO info;
+  GetSystemInfo(&info);
+  const uintptr_t page = info.dwPageSize;
+  const uintptr_t end = reinterpret_cast<uintptr_t>(start) + size;
+  // An atomic OR of zero into a byte of each page: a write that keeps it.
+  for (uintptr_t p = reinterpret_cast<uintptr_t>(start); p < end; p = (p + page) & ~(page - 1))
+    __atomic_fetch_or(reinterpret_cast<char*>(p), char(0), __ATOMIC_RELAXED);
+}
+
 void free_pages(void* block, size_t size) {
   if (block) VirtualFree(block, 0, MEM_RELEASE);
 }
