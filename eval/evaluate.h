@@ -7,8 +7,8 @@
 #include "eval/kpk_bitbase.h"
 #include "eval/pawns.h"
 
-// The start-up sequence also calls init_pawn_tables, declared by a header
-// above; the KPK bitbase builds itself when first probed.
+// The start-up sequence also calls init_kpk_bitbase and init_pawn_tables,
+// declared by the headers above.
 
 Value evaluate(const Position& pos);
 

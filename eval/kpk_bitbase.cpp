@@ -102,9 +102,10 @@ void build_kpk_bitbase() {
 
 }  // namespace
 
-// Built on first use: only king and pawn against king asks, and most runs of
-// the program never meet it. The static's guard makes the build happen once
-// even when several search threads ask at the same moment.
+// Built at start-up, before any search, so that no timed search pays for it;
+// a probe from code that skipped start-up (a tool, a test) builds it itself.
+// The static's guard makes the build happen once even when several threads
+// ask at the same moment.
 void init_kpk_bitbase() {
   static const bool built = (build_kpk_bitbase(), true);
   (void)built;

@@ -1,4 +1,5 @@
-// Exact results of king and pawn against king, computed once, on first use.
+// Exact results of king and pawn against king, computed once: at start-up,
+// or at the first probe of a program that skipped it.
 #pragma once
 
 #include "board/types.h"

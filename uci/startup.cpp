@@ -5,6 +5,7 @@
 #include "board/bitboard.h"
 #include "board/position.h"
 #include "book/book.h"
+#include "eval/kpk_bitbase.h"
 #include "eval/pawns.h"
 #include "eval/piece_values.h"
 #include "search/search_tables.h"
@@ -27,6 +28,7 @@ void init_tables() {
   init_piece_square_tables();
   init_bitboards();
   init_keys();
+  init_kpk_bitbase();
   init_search_tables();
   init_pawn_tables();
 }
