@@ -218,6 +218,9 @@ Value move_loop(Position& pos, SearchStackEntry* ss, NodeFrame& n) {
   while ((m = selector.next_candidate(move_count_pruning)) != NoMove) {
     if (m == n.excluded_move) continue;
     if (root && !among_root_moves(thread, m)) continue;
+    // The child's cluster loads while the move is judged; fetched only once
+    // the move had passed the pruning tests, it arrived too late to hide.
+    TT.prefetch(pos.key_after_move(m));
 
     ss->move_count = ++move_count;
     if (root && thread->as_main() && elapsed() > ReportCurrentMoveAfter)
@@ -237,7 +240,6 @@ Value move_loop(Position& pos, SearchStackEntry* ss, NodeFrame& n) {
       if (prunes_shallow<Kind>(pos, ss, n, mv, ext, move_count, move_count_pruning)) continue;
     }
 
-    TT.prefetch(pos.key_after_move(m));
     if (!root && !pos.is_legal(m)) {
       ss->move_count = --move_count;
       continue;

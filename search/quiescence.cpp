@@ -112,6 +112,9 @@ Value quiescence(Position& pos, SearchStackEntry* ss, Value alpha, Value beta, D
 
   Move m;
   while ((m = selector.next_candidate()) != NoMove) {
+    // The child's cluster loads while the move is judged; fetched only once
+    // the move had passed the tests below, it arrived too late to hide.
+    TT.prefetch(pos.key_after_move(m));
     const bool gives_check = pos.move_gives_check(m);
     ++move_count;
 
@@ -127,7 +130,6 @@ Value quiescence(Position& pos, SearchStackEntry* ss, Value alpha, Value beta, D
                                   best_value >= NoMatedScoreFloor && !pos.is_capture(m);
     if ((!in_check || evasion_prunable) && !gains_material && !pos.see_at_least(m, 0)) continue;
 
-    TT.prefetch(pos.key_after_move(m));
     if (!pos.is_legal(m)) {
       --move_count;
       continue;
