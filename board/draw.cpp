@@ -11,11 +11,15 @@ inline const PositionState* back2(const PositionState* s) {
   return s && s->previous ? s->previous->previous : nullptr;
 }
 
+// Out of line, so that the common test does not set up a move list's stack
+// frame on every call.
+[[gnu::noinline]] bool has_legal_move(const Position& pos) { return MoveBuffer(pos).size() > 0; }
+
 }  // namespace
 
 bool Position::is_draw_by_rule(int ply) const {
   // A checkmate on the hundredth ply is not a fifty-move draw.
-  if (cur_state->halfmove_clock >= 100 && (!checkers() || MoveBuffer(*this).size() > 0))
+  if (cur_state->halfmove_clock >= 100 && (!checkers() || has_legal_move(*this)))
     return true;
 
   int end = std::min(cur_state->halfmove_clock, cur_state->plies_since_null);

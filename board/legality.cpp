@@ -32,6 +32,16 @@ bool Position::king_or_special_move_is_legal(Move m) const {
   return !attacked_by(them, to, pieces());
 }
 
+namespace {
+
+// Out of line, so that the common test does not set up a move list's stack
+// frame on every call.
+[[gnu::noinline]] bool in_legal_list(const Position& pos, Move m) {
+  return MoveBuffer(pos).contains(m);
+}
+
+}  // namespace
+
 bool Position::is_pseudo_legal(Move m) const {
   if (m < 0 || m > 0xFFFF) return false;
   Color us = side_to_move_, them = us ^ 1;
@@ -39,7 +49,7 @@ bool Position::is_pseudo_legal(Move m) const {
   Piece pc = piece_on(from);
 
   // Special moves are rare enough here to check against the full list.
-  if (move_kind(m) != NormalMove) return MoveBuffer(*this).contains(m);
+  if (move_kind(m) != NormalMove) return in_legal_list(*this, m);
 
   if (((m >> 12) & 3) || pc == NoPiece) return false;
   if (color_of(pc) != us) return false;

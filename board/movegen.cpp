@@ -205,8 +205,10 @@ ScoredMove* generate_for(GenKind kind, const Position& pos, ScoredMove* list) {
 }
 
 // Legal moves: only moves that can be illegal are tested; an illegal one is
-// replaced by the last move of the list.
-ScoredMove* legal_moves(const Position& pos, ScoredMove* list) {
+// replaced by the last move of the list. Kept out of line: inlined, its
+// registers would be saved and restored on every call of generate, which the
+// search makes for pseudo-legal moves only.
+[[gnu::noinline]] ScoredMove* legal_moves(const Position& pos, ScoredMove* list) {
   Color us = pos.side_to_move();
   Bitboard pinned = pos.king_blockers(us) & pos.pieces_of(us);
   Square ksq = pos.king_square(us);
