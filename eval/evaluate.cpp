@@ -117,6 +117,29 @@ constexpr Bitboard KingFlank[8] = {QueenSideFiles ^ FileBits(3),
 constexpr Bitboard Camp[2] = {~(rank_bits(5) | rank_bits(6) | rank_bits(7)),
                               ~(rank_bits(0) | rank_bits(1) | rank_bits(2))};
 
+// The king's own squares and neighbours, widened to three ranks and three
+// files when the king stands on its back rank or an edge file. Filled by the
+// compiler, so init_side reads one entry instead of branching on the square.
+struct KingRingTable {
+  Bitboard rings[2][64];
+  constexpr KingRingTable() : rings{} {
+    for (Color c = White; c <= Black; ++c)
+      for (Square k = 0; k < 64; ++k) {
+        const Bitboard b = SquareMask[k];
+        const Bitboard row = b | shift<East>(b) | shift<West>(b);
+        Bitboard ring = (row | shift<North>(row) | shift<South>(row)) & ~b;
+        if (relative_rank_of(c, k) == 0) ring |= c == White ? ring << 8 : ring >> 8;
+        if (file_of(k) == 7)
+          ring |= shift<West>(ring);
+        else if (file_of(k) == 0)
+          ring |= shift<East>(ring);
+        rings[c][k] = ring;
+      }
+  }
+  constexpr const Bitboard (&operator[](Color c) const)[64] { return rings[c]; }
+};
+constexpr KingRingTable KingRings;
+
 // Attack maps and king-attack counters of one evaluation. The constructor
 // leaves the maps unset: init_side writes every field before any term reads
 // it, and zeroing the record on each call would cost more than it saves.
@@ -172,7 +195,6 @@ Score optimism_of(const Position& pos) {
 template <Color Us>
 void init_side(EvalContext& ctx) {
   constexpr Color Them = Us ^ 1;
-  constexpr int Up = Us == White ? North : South;
   const Position& pos = ctx.pos;
   const Square k = pos.king_square(Us);
   const Bitboard our_pawns = pos.pieces(Us, Pawn);
@@ -189,13 +211,7 @@ void init_side(EvalContext& ctx) {
   ctx.attacked_by[Us][AllPieces] = ctx.attacked_by[Us][King] | ctx.attacked_by[Us][Pawn];
   ctx.attacked_twice[Us] = ctx.attacked_by[Us][King] & ctx.attacked_by[Us][Pawn];
 
-  Bitboard ring = PieceAttacks[King][k];
-  if (relative_rank_of(Us, k) == 0) ring |= Up == North ? ring << 8 : ring >> 8;
-  if (file_of(k) == 7)
-    ring |= shift<West>(ring);
-  else if (file_of(k) == 0)
-    ring |= shift<East>(ring);
-
+  const Bitboard ring = KingRings[Us][k];
   ctx.king_attackers_count[Them] = popcount(ring & ctx.pawns.pawn_attacks[Them]);
   const Bitboard double_pawn_attacks =
       Us == White ? shift<NorthEast>(our_pawns) & shift<NorthWest>(our_pawns)
