@@ -158,6 +158,10 @@ struct EvalContext {
   int king_attackers_count[2];
   int king_attackers_weight[2];
   int king_attacks_count[2];
+  // Diagonal and straight attacks of each side's last queen on the full
+  // board, before any pin narrows them; the threats on a lone queen reuse them.
+  Bitboard queen_diagonals[2];
+  Bitboard queen_lines[2];
 };
 
 // Positions without a thread (tools, tests) use a set private to the
@@ -208,6 +212,7 @@ void init_side(EvalContext& ctx) {
   ctx.attacked_by[Us][King] = PieceAttacks[King][k];
   ctx.attacked_by[Us][Pawn] = ctx.pawns.pawn_attacks[Us];
   for (PieceType t = Knight; t <= Queen; ++t) ctx.attacked_by[Us][t] = 0;
+  ctx.queen_diagonals[Us] = ctx.queen_lines[Us] = 0;
   ctx.attacked_by[Us][AllPieces] = ctx.attacked_by[Us][King] | ctx.attacked_by[Us][Pawn];
   ctx.attacked_twice[Us] = ctx.attacked_by[Us][King] & ctx.attacked_by[Us][Pawn];
 
@@ -237,11 +242,17 @@ Score pieces(EvalContext& ctx) {
     const Square s = list[i];
 
     // Attacks see through queens, and rooks through own rooks.
-    Bitboard b = Pt == Knight   ? PieceAttacks[Knight][s]
-                 : Pt == Bishop ? bishop_attacks(s, pos.pieces() ^ pos.pieces(Queen))
-                 : Pt == Rook
-                     ? rook_attacks(s, pos.pieces() ^ pos.pieces(Queen) ^ pos.pieces(Us, Rook))
-                     : bishop_attacks(s, pos.pieces()) | rook_attacks(s, pos.pieces());
+    Bitboard b;
+    if constexpr (Pt == Queen) {
+      ctx.queen_diagonals[Us] = bishop_attacks(s, pos.pieces());
+      ctx.queen_lines[Us] = rook_attacks(s, pos.pieces());
+      b = ctx.queen_diagonals[Us] | ctx.queen_lines[Us];
+    } else {
+      b = Pt == Knight ? PieceAttacks[Knight][s]
+          : Pt == Bishop
+              ? bishop_attacks(s, pos.pieces() ^ pos.pieces(Queen))
+              : rook_attacks(s, pos.pieces() ^ pos.pieces(Queen) ^ pos.pieces(Us, Rook));
+    }
     if (pos.king_blockers(Us) & SquareMask[s]) b &= LineMask[k][s];
 
     ctx.attacked_twice[Us] |= ctx.attacked_by[Us][AllPieces] & b;
@@ -439,8 +450,8 @@ Score threats(const EvalContext& ctx) {
     const Square q = pos.squares(make_piece(Them, Queen))[0];
     const Bitboard safe = ctx.mobility_area[Us] & ~strongly_protected;
     score += KnightOnQueen * popcount(ours[Knight] & PieceAttacks[Knight][q] & safe);
-    const Bitboard sliders = (ours[Bishop] & bishop_attacks(q, pos.pieces())) |
-                             (ours[Rook] & rook_attacks(q, pos.pieces()));
+    const Bitboard sliders =
+        (ours[Bishop] & ctx.queen_diagonals[Them]) | (ours[Rook] & ctx.queen_lines[Them]);
     score += SliderOnQueen * popcount(sliders & safe & ctx.attacked_twice[Us]);
   }
 
