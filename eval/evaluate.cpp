@@ -117,9 +117,9 @@ constexpr Bitboard KingFlank[8] = {QueenSideFiles ^ FileBits(3),
 constexpr Bitboard Camp[2] = {~(rank_bits(5) | rank_bits(6) | rank_bits(7)),
                               ~(rank_bits(0) | rank_bits(1) | rank_bits(2))};
 
-// The king's own squares and neighbours, widened to three ranks and three
-// files when the king stands on its back rank or an edge file. Filled by the
-// compiler, so init_side reads one entry instead of branching on the square.
+// The king's neighbours, widened to three ranks and three files when the king
+// stands on its back rank or an edge file. Filled by the compiler, so
+// init_side reads one entry instead of branching on the king's square.
 struct KingRingTable {
   Bitboard rings[2][64];
   constexpr KingRingTable() : rings{} {
