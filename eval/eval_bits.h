@@ -1,6 +1,6 @@
 // Square sets the evaluation needs beyond the board's tables: ranks and files
-// ahead of a square, pawn spans and a few fixed regions. All are computed from
-// shifts, so they need no start-up table.
+// ahead of a square, pawn spans and a few fixed regions. All are made by the
+// compiler, so they need no start-up table.
 #pragma once
 
 #include "board/bitboard.h"
@@ -15,30 +15,67 @@ constexpr Bitboard CentreSquares =
 // two centre squares.
 constexpr Bitboard LongDiagonals = 0x8040201008040201ULL | 0x0102040810204080ULL;
 
-// Ranks strictly ahead of s from c's side of the board.
+namespace eval_bits_detail {
+
+// The sets by their definitions; the evaluation reads them from the tables
+// below, which the compiler fills from these, so one load replaces the shifts
+// of every use and still nothing is built at start-up.
 constexpr Bitboard forward_ranks(Color c, Square s) {
   return c == White ? ~Rank1Bits << 8 * rank_of(s) : ~Rank8Bits >> 8 * (7 - rank_of(s));
 }
-
 constexpr Bitboard adjacent_files(Square s) {
   const Bitboard f = file_bits(file_of(s));
   return ((f & NotFileH) << 1) | ((f & NotFileA) >> 1);
 }
 
+struct SquareSets {
+  Bitboard forward_ranks[2][64];
+  Bitboard forward_file[2][64];
+  Bitboard pawn_attack_span[2][64];
+  Bitboard passed_pawn_span[2][64];
+  Bitboard adjacent_files[64];
+};
+
+constexpr SquareSets make_square_sets() {
+  SquareSets t{};
+  for (Square s = 0; s < 64; ++s) {
+    t.adjacent_files[s] = adjacent_files(s);
+    for (Color c = White; c <= Black; ++c) {
+      const Bitboard ahead = forward_ranks(c, s);
+      t.forward_ranks[c][s] = ahead;
+      t.forward_file[c][s] = ahead & file_bits(file_of(s));
+      t.pawn_attack_span[c][s] = ahead & adjacent_files(s);
+      t.passed_pawn_span[c][s] = ahead & (adjacent_files(s) | file_bits(file_of(s)));
+    }
+  }
+  return t;
+}
+
+inline constexpr SquareSets Sets = make_square_sets();
+
+}  // namespace eval_bits_detail
+
+// Ranks strictly ahead of s from c's side of the board.
+constexpr Bitboard forward_ranks(Color c, Square s) {
+  return eval_bits_detail::Sets.forward_ranks[c][s];
+}
+
+constexpr Bitboard adjacent_files(Square s) { return eval_bits_detail::Sets.adjacent_files[s]; }
+
 // The squares of s's file ahead of s.
 constexpr Bitboard forward_file(Color c, Square s) {
-  return forward_ranks(c, s) & file_bits(file_of(s));
+  return eval_bits_detail::Sets.forward_file[c][s];
 }
 
 // Squares a pawn on s may attack on its way forward.
 constexpr Bitboard pawn_attack_span(Color c, Square s) {
-  return forward_ranks(c, s) & adjacent_files(s);
+  return eval_bits_detail::Sets.pawn_attack_span[c][s];
 }
 
 // Squares on s's file and the adjacent files ahead of s: an enemy pawn there
 // stops a pawn on s from being passed.
 constexpr Bitboard passed_pawn_span(Color c, Square s) {
-  return forward_ranks(c, s) & (adjacent_files(s) | file_bits(file_of(s)));
+  return eval_bits_detail::Sets.passed_pawn_span[c][s];
 }
 
 constexpr bool opposite_colours(Square a, Square b) {

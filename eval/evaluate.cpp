@@ -117,6 +117,29 @@ constexpr Bitboard KingFlank[8] = {QueenSideFiles ^ FileBits(3),
 constexpr Bitboard Camp[2] = {~(rank_bits(5) | rank_bits(6) | rank_bits(7)),
                               ~(rank_bits(0) | rank_bits(1) | rank_bits(2))};
 
+// The king's neighbours, widened to three ranks and three files when the king
+// stands on its back rank or an edge file. Filled by the compiler, so
+// init_side reads one entry instead of branching on the king's square.
+struct KingRingTable {
+  Bitboard rings[2][64];
+  constexpr KingRingTable() : rings{} {
+    for (Color c = White; c <= Black; ++c)
+      for (Square k = 0; k < 64; ++k) {
+        const Bitboard b = SquareMask[k];
+        const Bitboard row = b | shift<East>(b) | shift<West>(b);
+        Bitboard ring = (row | shift<North>(row) | shift<South>(row)) & ~b;
+        if (relative_rank_of(c, k) == 0) ring |= c == White ? ring << 8 : ring >> 8;
+        if (file_of(k) == 7)
+          ring |= shift<West>(ring);
+        else if (file_of(k) == 0)
+          ring |= shift<East>(ring);
+        rings[c][k] = ring;
+      }
+  }
+  constexpr const Bitboard (&operator[](Color c) const)[64] { return rings[c]; }
+};
+constexpr KingRingTable KingRings;
+
 // Attack maps and king-attack counters of one evaluation. The constructor
 // leaves the maps unset: init_side writes every field before any term reads
 // it, and zeroing the record on each call would cost more than it saves.
@@ -135,6 +158,10 @@ struct EvalContext {
   int king_attackers_count[2];
   int king_attackers_weight[2];
   int king_attacks_count[2];
+  // Diagonal and straight attacks of each side's last queen on the full
+  // board, before any pin narrows them; the threats on a lone queen reuse them.
+  Bitboard queen_diagonals[2];
+  Bitboard queen_lines[2];
 };
 
 // Positions without a thread (tools, tests) use a set private to the
@@ -172,7 +199,6 @@ Score optimism_of(const Position& pos) {
 template <Color Us>
 void init_side(EvalContext& ctx) {
   constexpr Color Them = Us ^ 1;
-  constexpr int Up = Us == White ? North : South;
   const Position& pos = ctx.pos;
   const Square k = pos.king_square(Us);
   const Bitboard our_pawns = pos.pieces(Us, Pawn);
@@ -186,16 +212,11 @@ void init_side(EvalContext& ctx) {
   ctx.attacked_by[Us][King] = PieceAttacks[King][k];
   ctx.attacked_by[Us][Pawn] = ctx.pawns.pawn_attacks[Us];
   for (PieceType t = Knight; t <= Queen; ++t) ctx.attacked_by[Us][t] = 0;
+  ctx.queen_diagonals[Us] = ctx.queen_lines[Us] = 0;
   ctx.attacked_by[Us][AllPieces] = ctx.attacked_by[Us][King] | ctx.attacked_by[Us][Pawn];
   ctx.attacked_twice[Us] = ctx.attacked_by[Us][King] & ctx.attacked_by[Us][Pawn];
 
-  Bitboard ring = PieceAttacks[King][k];
-  if (relative_rank_of(Us, k) == 0) ring |= Up == North ? ring << 8 : ring >> 8;
-  if (file_of(k) == 7)
-    ring |= shift<West>(ring);
-  else if (file_of(k) == 0)
-    ring |= shift<East>(ring);
-
+  const Bitboard ring = KingRings[Us][k];
   ctx.king_attackers_count[Them] = popcount(ring & ctx.pawns.pawn_attacks[Them]);
   const Bitboard double_pawn_attacks =
       Us == White ? shift<NorthEast>(our_pawns) & shift<NorthWest>(our_pawns)
@@ -221,11 +242,17 @@ Score pieces(EvalContext& ctx) {
     const Square s = list[i];
 
     // Attacks see through queens, and rooks through own rooks.
-    Bitboard b = Pt == Knight   ? PieceAttacks[Knight][s]
-                 : Pt == Bishop ? bishop_attacks(s, pos.pieces() ^ pos.pieces(Queen))
-                 : Pt == Rook
-                     ? rook_attacks(s, pos.pieces() ^ pos.pieces(Queen) ^ pos.pieces(Us, Rook))
-                     : bishop_attacks(s, pos.pieces()) | rook_attacks(s, pos.pieces());
+    Bitboard b;
+    if constexpr (Pt == Queen) {
+      ctx.queen_diagonals[Us] = bishop_attacks(s, pos.pieces());
+      ctx.queen_lines[Us] = rook_attacks(s, pos.pieces());
+      b = ctx.queen_diagonals[Us] | ctx.queen_lines[Us];
+    } else {
+      b = Pt == Knight ? PieceAttacks[Knight][s]
+          : Pt == Bishop
+              ? bishop_attacks(s, pos.pieces() ^ pos.pieces(Queen))
+              : rook_attacks(s, pos.pieces() ^ pos.pieces(Queen) ^ pos.pieces(Us, Rook));
+    }
     if (pos.king_blockers(Us) & SquareMask[s]) b &= LineMask[k][s];
 
     ctx.attacked_twice[Us] |= ctx.attacked_by[Us][AllPieces] & b;
@@ -423,8 +450,8 @@ Score threats(const EvalContext& ctx) {
     const Square q = pos.squares(make_piece(Them, Queen))[0];
     const Bitboard safe = ctx.mobility_area[Us] & ~strongly_protected;
     score += KnightOnQueen * popcount(ours[Knight] & PieceAttacks[Knight][q] & safe);
-    const Bitboard sliders = (ours[Bishop] & bishop_attacks(q, pos.pieces())) |
-                             (ours[Rook] & rook_attacks(q, pos.pieces()));
+    const Bitboard sliders =
+        (ours[Bishop] & ctx.queen_diagonals[Them]) | (ours[Rook] & ctx.queen_lines[Them]);
     score += SliderOnQueen * popcount(sliders & safe & ctx.attacked_twice[Us]);
   }
 

@@ -51,28 +51,51 @@ uint8_t classify(const KpkPosition& p) {
   return Unknown;
 }
 
-// Result of an unknown position from the results of its successors.
-uint8_t resolve(const KpkPosition& p, const std::vector<uint8_t>& db) {
+// The king's neighbours of each square, padded up to eight with a step to
+// the table's spare Invalid entry: a position's successors are then read in
+// a fixed number of steps, with no loop whose length depends on the square.
+constexpr uint8_t NoStep = 64;
+constexpr unsigned SpareIndex = KpkIndexCount;
+using KingSteps = uint8_t[64][8];
+
+void fill_king_steps(KingSteps& steps) {
+  for (Square s = 0; s < 64; ++s) {
+    int n = 0;
+    for (Bitboard b = PieceAttacks[King][s]; b;) steps[s][n++] = uint8_t(pop_lsb(b));
+    while (n < 8) steps[s][n++] = NoStep;
+  }
+}
+
+// Result of an unknown position from the results of its successors. A
+// successor's index differs from idx only in the side to move and in the
+// moving king's field (or the pawn's, which counts down as the pawn advances).
+uint8_t resolve(unsigned idx, const std::vector<uint8_t>& db, const KingSteps& steps) {
+  constexpr unsigned Turn = 1u << 12, StrongKingBits = 63u, WeakKingBits = 63u << 6;
+  const unsigned next = idx ^ Turn;
   uint8_t r = Invalid;
-  if (p.stm == Black) {
-    for (Bitboard b = PieceAttacks[King][p.weak_king]; b;)
-      r |= db[kpk_index(White, pop_lsb(b), p.strong_king, p.pawn)];
+  if (idx & Turn) {  // the weak side to move
+    const unsigned base = next & ~WeakKingBits;
+    for (const uint8_t to : steps[(idx >> 6) & 63])
+      r |= db[to == NoStep ? SpareIndex : base | unsigned(to) << 6];
     return r & Draw ? Draw : r & Unknown ? Unknown : Win;
   }
-  for (Bitboard b = PieceAttacks[King][p.strong_king]; b;)
-    r |= db[kpk_index(Black, p.weak_king, pop_lsb(b), p.pawn)];
+  const unsigned base = next & ~StrongKingBits;
+  for (const uint8_t to : steps[idx & 63]) r |= db[to == NoStep ? SpareIndex : base | to];
+  const KpkPosition p = decode(idx);
   if (rank_of(p.pawn) < 6) {
     const Square push = p.pawn + North;
-    r |= db[kpk_index(Black, p.weak_king, p.strong_king, push)];
+    r |= db[next - (1u << 15)];
     if (rank_of(p.pawn) == 1 && push != p.strong_king && push != p.weak_king)
-      r |= db[kpk_index(Black, p.weak_king, p.strong_king, push + North)];
+      r |= db[next - (2u << 15)];
   }
   return r & Win ? Win : r & Unknown ? Unknown : Draw;
 }
 
 void build_kpk_bitbase() {
-  std::vector<uint8_t> db(KpkIndexCount);
+  std::vector<uint8_t> db(KpkIndexCount + 1, Invalid);
   for (unsigned idx = 0; idx < KpkIndexCount; ++idx) db[idx] = classify(decode(idx));
+  KingSteps steps;
+  fill_king_steps(steps);
 
   // Propagate results backwards until nothing changes, one pawn square at a
   // time: a position's successors keep its pawn square or push the pawn, and
@@ -90,7 +113,7 @@ void build_kpk_bitbase() {
       before = unknown.size();
       size_t kept = 0;
       for (unsigned idx : unknown)
-        if ((db[idx] = resolve(decode(idx), db)) == Unknown) unknown[kept++] = idx;
+        if ((db[idx] = resolve(idx, db, steps)) == Unknown) unknown[kept++] = idx;
       unknown.resize(kept);
     }
   }
