@@ -12,7 +12,7 @@ ARCH ?= native
 
 # The compiler of the release programs, unless CXX names one: Clang where
 # it and the llvm-profdata of its own LLVM are installed (trained on bench,
-# Clang 14's programs searched 3-6 % faster here than GCC 12's, trained the
+# Clang 14's programs searched 2-6 % faster here than GCC 12's, trained the
 # same way), else the system's c++. The sanitizer and fuzzing builds keep
 # their own compilers.
 CLANG_PROFDATA := $(shell clang++ -print-prog-name=llvm-profdata 2>/dev/null)
