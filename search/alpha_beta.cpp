@@ -215,11 +215,15 @@ std::optional<Value> probcut(Position& pos, SearchStackEntry* ss, const NodeFram
 }
 
 // Upcoming repetition: a move ahead could repeat a position, so the node is
-// worth at least a draw.
-inline bool repetition_ahead(const Position& pos, const SearchStackEntry* ss, Value alpha,
-                             bool root) {
-  return pos.halfmove_clock() >= RepetitionPlies && alpha < DrawValue && !root &&
-         pos.has_upcoming_repetition(ss->ply);
+// worth at least a draw. Alpha rises to the draw score, and the node is cut
+// off when that reaches beta.
+inline bool draw_ahead_cuts_off(const Position& pos, const SearchStackEntry* ss, Value& alpha,
+                                Value beta, Depth depth, bool root) {
+  if (pos.halfmove_clock() < RepetitionPlies || alpha >= DrawValue || root ||
+      !pos.has_upcoming_repetition(ss->ply))
+    return false;
+  alpha = draw_score(depth, pos.owner_thread());
+  return alpha >= beta;
 }
 
 // The node above the horizon. Kept out of line: a node at the horizon passes
@@ -238,15 +242,7 @@ template <NodeKind Kind>
   n.depth = depth;
   n.cut_node = cut_node;
 
-  if (repetition_ahead(pos, ss, n.alpha, root)) {
-    if (n.depth >= VariedDrawDepth) {
-      n.alpha = draw_score(n.depth, thread);
-      if (n.alpha >= n.beta) return n.alpha;
-    } else {
-      if (n.beta <= DrawValue) return DrawValue;
-      n.alpha = DrawValue;
-    }
-  }
+  if (draw_ahead_cuts_off(pos, ss, n.alpha, n.beta, n.depth, root)) return n.alpha;
 
   n.in_check = pos.checkers() != 0;
   ss->move_count = 0;
@@ -336,10 +332,7 @@ Value alpha_beta(Position& pos, SearchStackEntry* ss, Value alpha, Value beta, D
   if (depth > 0) return search_node<Kind>(pos, ss, alpha, beta, depth, cut_node);
   // Horizon: the quiescence search takes over, with a repetition ahead
   // worth at least a draw.
-  if (repetition_ahead(pos, ss, alpha, Kind == PV && ss->ply == 0)) {
-    if (beta <= DrawValue) return DrawValue;
-    alpha = DrawValue;
-  }
+  if (draw_ahead_cuts_off(pos, ss, alpha, beta, depth, Kind == PV && ss->ply == 0)) return alpha;
   return quiescence<Kind>(pos, ss, alpha, beta, 0);
 }
 
