@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/page_writes.h"
+
 namespace {
 
 constexpr size_t HugePageSize = size_t(2) << 20;
@@ -34,17 +36,15 @@ void zero_pages(void* start, size_t size) {
 }
 
 void fault_in_pages(void* start, size_t size) {
-  const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
-  uintptr_t begin = reinterpret_cast<uintptr_t>(start) & ~(page - 1);
-  uintptr_t end = reinterpret_cast<uintptr_t>(start) + size;
   if (size == 0) return;
+  const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
 #ifdef MADV_POPULATE_WRITE
+  const uintptr_t begin = reinterpret_cast<uintptr_t>(start) & ~(page - 1);
+  const uintptr_t end = reinterpret_cast<uintptr_t>(start) + size;
   if (madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE) == 0) return;
 #endif
-  // Kernels before 5.14: an atomic OR of zero into a byte of each page, a
-  // write from its first access (a plain read first would map the zero page).
-  for (uintptr_t p = reinterpret_cast<uintptr_t>(start); p < end; p = (p + page) & ~(page - 1))
-    __atomic_fetch_or(reinterpret_cast<char*>(p), char(0), __ATOMIC_RELAXED);
+  // Kernels before 5.14 have no such call.
+  write_each_page(start, size, page);
 }
 
 void free_pages(void* block, size_t size) {

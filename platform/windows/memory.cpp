@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "platform/page_writes.h"
+
 
 namespace {
 
@@ -46,11 +48,7 @@ void zero_pages(void* start, size_t size) { std::memset(start, 0, size); }
 void fault_in_pages(void* start, size_t size) {
   SYSTEM_INFO info;
   GetSystemInfo(&info);
-  const uintptr_t page = info.dwPageSize;
-  const uintptr_t end = reinterpret_cast<uintptr_t>(start) + size;
-  // An atomic OR of zero into a byte of each page: a write that keeps it.
-  for (uintptr_t p = reinterpret_cast<uintptr_t>(start); p < end; p = (p + page) & ~(page - 1))
-    __atomic_fetch_or(reinterpret_cast<char*>(p), char(0), __ATOMIC_RELAXED);
+  write_each_page(start, size, info.dwPageSize);
 }
 
 void free_pages(void* block, size_t size) {
