@@ -162,7 +162,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
       originals.push_back(read_file(data_dir + "/" + name + ext));
       if (originals.back().empty())
         fail_setup("seed table " + std::string(name) + ext + " not found or empty in " + data_dir +
-                   "; set TOLMARIN_DATA_DIR to the shared test data");
+                   "; set TOLMARIN_DATA_DIR to the test data (default tests/data)");
     }
 
   set_default_piece_values();

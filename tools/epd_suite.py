@@ -20,8 +20,8 @@ import sys
 import threading
 import time
 
-DEFAULT_EPD = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "shared",
-                           "data", "epd", "bratko-kopec.epd")
+DEFAULT_EPD = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "data",
+                           "epd", "bratko-kopec.epd")
 
 
 class Engine:

@@ -38,7 +38,7 @@
 #include "uci/startup.h"
 
 #ifndef TOLMARIN_DATA_DIR
-#define TOLMARIN_DATA_DIR "../shared/data"
+#define TOLMARIN_DATA_DIR "tests/data"
 #endif
 
 namespace {

@@ -32,10 +32,25 @@ def binary(lean=False):
     return program("TOLMARIN_LEAN" if lean else "TOLMARIN")
 
 
+# The repository's own test data; TOLMARIN_DATA_DIR names another folder.
+DEFAULT_DATA_DIR = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                                                 "..", "data"))
+
+
 def data_dir():
-    path = os.environ.get("TOLMARIN_DATA_DIR")
-    if not path or not os.path.isdir(path):
-        raise unittest.SkipTest("TOLMARIN_DATA_DIR does not name the test data; skipping")
+    """The test-data folder: TOLMARIN_DATA_DIR when set, else tests/data. A
+    folder that is not there fails the test: data is never a reason to skip."""
+    path = os.environ.get("TOLMARIN_DATA_DIR") or DEFAULT_DATA_DIR
+    if not os.path.isdir(path):
+        raise AssertionError(f"no test-data folder {path} (TOLMARIN_DATA_DIR, default tests/data)")
+    return path
+
+
+def data_file(*parts):
+    """Path of a file of the test data; the test fails when it is missing."""
+    path = os.path.join(data_dir(), *parts)
+    if not os.path.exists(path):
+        raise AssertionError(f"test data {path} is missing")
     return path
 
 

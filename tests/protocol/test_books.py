@@ -12,12 +12,7 @@ START_MOVES = {"e2e4", "d2d4", "c2c4"}  # the start position in performance.bin
 
 
 def books():
-    data = engine.data_dir()
-    perf = os.path.join(data, "books", "performance.bin")
-    trap = os.path.join(data, "books", "lasker-trap.bin")
-    if not (os.path.isfile(perf) and os.path.isfile(trap)):
-        raise unittest.SkipTest("no books under TOLMARIN_DATA_DIR/books; skipping")
-    return perf, trap
+    return engine.data_file("books", "performance.bin"), engine.data_file("books", "lasker-trap.bin")
 
 
 def startup_book_lines(out):

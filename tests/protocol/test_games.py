@@ -143,7 +143,7 @@ class Games(unittest.TestCase):
             pgn = os.path.join(tmp, "games.pgn")
             cmd = [selfplay(), "-engine1", engine1, "-engine2", engine2, "-name1", "first",
                    "-name2", "second", "-openings",
-                   os.path.join(engine.data_dir(), "openings", "selfplay.epd"),
+                   engine.data_file("openings", "selfplay.epd"),
                    "-option", "Threads=1", "-pgn", pgn, "-quiet", *extra]
             proc = subprocess.run(cmd, capture_output=True, text=True, timeout=timeout,
                                   env={**os.environ, **(env or {})})

@@ -31,9 +31,7 @@ def read_suite(path):
 
 class PerftSuites(unittest.TestCase):
     def run_suite(self, name, chess960):
-        path = os.path.join(engine.data_dir(), "perft", name)
-        if not os.path.exists(path):
-            self.skipTest(f"{path} is missing; skipping")
+        path = engine.data_file("perft", name)
         cases = read_suite(path)
         self.assertGreater(len(cases), 0)
         commands = ["setoption name UCI_Chess960 value true"] if chess960 else []

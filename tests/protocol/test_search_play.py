@@ -95,7 +95,7 @@ class SearchResults(unittest.TestCase):
         self.fail(f"no end after {max_plies} plies: {' '.join(moves)}")
 
     def test_tablebase_wins_are_played_to_mate(self):
-        syzygy = os.path.join(engine.data_dir(), "syzygy")
+        syzygy = os.path.dirname(engine.data_file("syzygy", "KQvK.rtbw"))
         s = engine.session(self, threads=2, options=[("SyzygyPath", syzygy)])
         for fen in ["8/8/8/4k3/8/8/8/3QK3 w - - 0 1",        # KQvK
                     "8/8/3k4/8/8/8/8/R3K3 w - - 0 1"]:       # KRvK

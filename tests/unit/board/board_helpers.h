@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "../startup_tables.h"
+#include "../test_data.h"
 #include "board/movegen.h"
 #include "board/position.h"
 #include "eval/piece_values.h"
@@ -58,10 +59,7 @@ struct PerftCase {
   std::vector<std::pair<int, uint64_t>> counts;  // depth, nodes
 };
 
-inline std::string data_dir() {
-  const char* env = std::getenv("TOLMARIN_DATA_DIR");
-  return env ? env : TOLMARIN_DATA_DIR;
-}
+inline std::string data_dir() { return test_data_dir(); }
 
 // Reads a perft suite; empty when the file is missing.
 inline std::vector<PerftCase> read_perft_suite(const std::string& name, bool chess960) {

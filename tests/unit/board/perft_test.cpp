@@ -12,8 +12,9 @@ constexpr uint64_t NodeBudget = 3000000;
 
 void run_suite(const char* file, bool chess960) {
   init_test_tables();
+  ASSERT_TEST_DATA(std::string("perft/") + file);
   std::vector<PerftCase> cases = read_perft_suite(file, chess960);
-  if (cases.empty()) GTEST_SKIP() << "perft suite " << file << " not found in " << data_dir();
+  ASSERT_FALSE(cases.empty()) << "no positions in perft suite " << file;
   for (const PerftCase& c : cases) {
     Game g(c.fen, chess960);
     ASSERT_TRUE(g.ok) << c.id << ": " << fen_error(c.fen, chess960);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "../startup_tables.h"
+#include "../test_data.h"
 #include "board/position.h"
 #include "eval/piece_values.h"
 #include "uci/notation.h"
@@ -86,6 +87,4 @@ inline std::string write_book(const std::string& name, const std::string& image)
   return path;
 }
 
-inline std::string data_path(const std::string& relative) {
-  return std::string(TOLMARIN_DATA_DIR) + "/" + relative;
-}
+inline std::string data_path(const std::string& relative) { return test_data_path(relative); }

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
+#include "book/polyglot_random.h"
 #include "book_fixtures.h"
 
 namespace {
@@ -32,6 +35,20 @@ TEST(BookKey, PublishedPositions) {
     Game game(c.fen);
     EXPECT_EQ(book_key(game.pos), c.key) << c.fen;
   }
+}
+
+// Every one of the 781 constants equals the published table, one line each.
+TEST(BookKey, ConstantsEqualThePublishedTable) {
+  ASSERT_TEST_DATA("polyglot-random64.txt");
+  std::ifstream in(test_data_path("polyglot-random64.txt"));
+  std::string line;
+  int index = 0;
+  while (std::getline(in, line) && !line.empty()) {
+    ASSERT_LT(index, PolyglotRandomCount);
+    EXPECT_EQ(PolyglotRandom[index], std::stoull(line, nullptr, 16)) << "constant " << index;
+    ++index;
+  }
+  EXPECT_EQ(index, PolyglotRandomCount);
 }
 
 TEST(BookKey, SameKeyWhateverTheMoveOrder) {

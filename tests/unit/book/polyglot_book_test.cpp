@@ -36,8 +36,6 @@ Move engine_move(const Game& game, const std::string& text) {
   return move_from_text(game.pos, text);
 }
 
-bool have_data() { return std::filesystem::exists(data_path("books/performance.bin")); }
-
 TEST(PolyglotBook, OpenMessagesAndWholeEntries) {
   init_test_tables();
   PolyglotBook book;
@@ -382,7 +380,7 @@ TEST(PolyglotBook, AvoidsMovesThatRepeatAnEarlierPosition) {
 TEST(PolyglotBook, PerformanceBookAtTheStartPosition) {
   init_test_tables();
   std::string path = data_path("books/performance.bin");
-  if (!have_data()) GTEST_SKIP() << "no test data at " << path;
+  ASSERT_TEST_DATA("books/performance.bin");
 
   // The start position's entries, read straight from the file.
   std::ifstream in(path, std::ios::binary);
@@ -424,7 +422,7 @@ TEST(PolyglotBook, PerformanceBookAtTheStartPosition) {
 TEST(PolyglotBook, LaskerTrapLineWithItsUnderpromotion) {
   init_test_tables();
   std::string path = data_path("books/lasker-trap.bin");
-  if (!std::filesystem::exists(path)) GTEST_SKIP() << "no test data at " << path;
+  ASSERT_TEST_DATA("books/lasker-trap.bin");
   PolyglotBook book;
   open_book_file(book, path);
   ASSERT_EQ(book.entry_count(), 7);

@@ -1,6 +1,7 @@
 #include <filesystem>
 
 #include "../board_text.h"
+#include "../test_data.h"
 #include "eval_test_setup.h"
 #include "syzygy/tbprobe.h"
 
@@ -49,20 +50,11 @@ std::string kpk_fen(Square wk, Square wp, Square bk, Color stm) {
 // table: the bitbase must say win exactly where the table gives a win,
 // cursed wins included since the bitbase knows no fifty-move rule.
 TEST_F(EvalTest, KpkBitbaseAgreesWithTheSyzygyTable) {
-  const std::string dir = std::string(TOLMARIN_DATA_DIR) + "/syzygy";
-  if (!std::filesystem::exists(dir + "/KPvK.rtbw")) GTEST_SKIP() << "no KPvK.rtbw under " << dir;
-  tb_init(dir);
+  ASSERT_TEST_DATA("syzygy/KPvK.rtbw");
+  tb_init(test_data_path("syzygy"));
 
+  // A probe that fails fails the test (the loop asserts every probe).
   auto thread = std::make_unique<Thread>();
-  {
-    PositionState st{};
-    Position pos;
-    ASSERT_TRUE(pos.set_from_fen(kpk_fen(SqD6, SqD5, SqD8, White), false, &st, thread.get()));
-    ProbeState ps;
-    tb_query_wdl(pos, &ps);
-    if (ps == ProbeFailed) GTEST_SKIP() << "tablebase probes do not work yet";
-  }
-
   int compared = 0, mismatches = 0, wins = 0;
   for (Square wp = SqA2; wp <= SqH7; ++wp) {
     if (file_of(wp) > 3) continue;

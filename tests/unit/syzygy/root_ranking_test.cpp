@@ -131,7 +131,7 @@ std::string rook_fen(int c50) {
 }
 
 TEST_F(RootRanking, DtzRankerOnRealTables) {
-  SKIP_WITHOUT_TABLES();
+  REQUIRE_TABLES();
   init_tables_in(syzygy_data_dir());
   struct Case {
     int c50;
@@ -157,7 +157,7 @@ TEST_F(RootRanking, DtzRankerOnRealTables) {
 }
 
 TEST_F(RootRanking, RepetitionInTheHistoryCostsTheSureRank) {
-  SKIP_WITHOUT_TABLES();
+  REQUIRE_TABLES();
   init_tables_in(syzygy_data_dir());
   // The kings step out and back: the position repeats, four plies played.
   PlayedPosition p(rook_fen(0), {"f3e3", "a6a7", "e3f3", "a7a6"});
@@ -169,7 +169,7 @@ TEST_F(RootRanking, RepetitionInTheHistoryCostsTheSureRank) {
 }
 
 TEST_F(RootRanking, CaptureIntoALostPositionIsASureWin) {
-  SKIP_WITHOUT_TABLES();
+  REQUIRE_TABLES();
   init_tables_in(syzygy_data_dir());
   // Queen takes the knight: king and queen against a bare king.
   PlayedPosition p("4k3/8/8/8/8/8/1n6/Q3K3 w - - 60 1");
@@ -180,7 +180,7 @@ TEST_F(RootRanking, CaptureIntoALostPositionIsASureWin) {
 }
 
 TEST_F(RootRanking, MatingMoveCountsAsOnePly) {
-  SKIP_WITHOUT_TABLES();
+  REQUIRE_TABLES();
   init_tables_in(syzygy_data_dir());
   // Qf1-f8 mates; with 98 plies on the clock only a one-ply distance keeps
   // the sure rank (1 + 98 <= 99).
@@ -191,7 +191,7 @@ TEST_F(RootRanking, MatingMoveCountsAsOnePly) {
 }
 
 TEST_F(RootRanking, MissingDtzFileFallsBackToWdl) {
-  SKIP_WITHOUT_TABLES();
+  REQUIRE_TABLES();
   ScratchDir dir("root-ranking");
   dir.link("KRvK.rtbw");
   init_tables_in(dir.str());

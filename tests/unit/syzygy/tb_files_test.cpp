@@ -13,7 +13,7 @@ class TBFiles : public ::testing::Test {
  protected:
   void SetUp() override {
     init_test_tables();
-    SKIP_WITHOUT_TABLES();
+    REQUIRE_TABLES();
   }
   void TearDown() override { tb_init("<empty>"); }
 

@@ -1,5 +1,5 @@
 // Shared set-up for the tablebase tests: board tables, the real tables from
-// the shared data, scratch directories under /tmp and random positions of a
+// the test data, scratch directories under /tmp and random positions of a
 // material configuration.
 #pragma once
 
@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "../startup_tables.h"
+#include "../test_data.h"
 #include "board/bitboard.h"
 #include "board/movegen.h"
 #include "board/position.h"
@@ -19,17 +20,18 @@
 #include "syzygy/tbprobe.h"
 #include "uci/startup.h"
 
-inline std::string syzygy_data_dir() { return std::string(TOLMARIN_DATA_DIR) + "/syzygy"; }
+inline std::string syzygy_data_dir() { return test_data_path("syzygy"); }
 
 inline bool syzygy_data_present() {
   return std::filesystem::exists(syzygy_data_dir() + "/KQvK.rtbw") &&
          std::filesystem::exists(syzygy_data_dir() + "/KRvKP.rtbz");
 }
 
-#define SKIP_WITHOUT_TABLES()                                                \
-  do {                                                                       \
-    if (!syzygy_data_present())                                              \
-      GTEST_SKIP() << "skipping: no Syzygy tables in " << syzygy_data_dir(); \
+// Fails the test when the tables are missing.
+#define REQUIRE_TABLES()                   \
+  do {                                     \
+    ASSERT_TEST_DATA("syzygy/KQvK.rtbw");  \
+    ASSERT_TEST_DATA("syzygy/KRvKP.rtbz"); \
   } while (0)
 
 // A scratch directory under /tmp, removed with its contents at the end.

@@ -22,7 +22,7 @@ class TBProbe : public ::testing::Test {
     }
   }
   static void TearDownTestSuite() { tb_init("<empty>"); }
-  void SetUp() override { SKIP_WITHOUT_TABLES(); }
+  void SetUp() override { REQUIRE_TABLES(); }
   static std::string found_line;
 };
 std::string TBProbe::found_line;

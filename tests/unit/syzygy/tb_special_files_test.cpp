@@ -31,7 +31,7 @@ bool finishes_in_time(F f, const std::vector<std::string>& fifos) {
 
 TEST(TBSpecialFiles, FifosAndDevicesAreNotTables) {
   init_test_tables();
-  SKIP_WITHOUT_TABLES();
+  REQUIRE_TABLES();
   ScratchDir dir("special");
   const std::string wdl_fifo = dir.str() + "/KRvK.rtbw";
   const std::string dtz_fifo = dir.str() + "/KQvK.rtbz";
