@@ -16,11 +16,13 @@
 #include "uci/debug_log.h"
 #include "uci/identity.h"
 #include "uci/options.h"
+#include "uci/version.h"
 
 void print_startup_banner() {
   // No search thread exists yet, so no console lock is needed.
   std::cout << system_report() << std::endl;
   std::cout << engine_identity(false) << std::endl;
+  std::cout << "Version : " << EngineVersion << std::endl;
   std::cout << processor_line() << std::endl;
 }
 

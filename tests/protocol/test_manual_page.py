@@ -117,6 +117,22 @@ class ManualPage(unittest.TestCase):
         title = next(l for l in PAGE.read_text().split("\n") if l.startswith(".TH "))
         self.assertIn(f'"Tolmarin {version}"', title)
 
+    def test_copyright_section_names_the_licence_file(self):
+        text = PAGE.read_text()
+        sections = re.findall(r'^\.SH "?([^"\n]+)"?$', text, re.M)
+        self.assertIn("COPYRIGHT", sections)
+        # Where the manual pages' convention has it: after the examples, before SEE ALSO.
+        self.assertLess(sections.index("EXAMPLES"), sections.index("COPYRIGHT"))
+        self.assertLess(sections.index("COPYRIGHT"), sections.index("SEE ALSO"))
+        section = plain(text.split(".SH COPYRIGHT\n", 1)[1].split("\n.SH ", 1)[0])
+        self.assertIn("GNU General Public License, version 3", " ".join(section.split()))
+        self.assertIn("LICENSE", section)
+        licence = PAGE.parents[1] / "LICENSE"
+        self.assertTrue(licence.is_file(), f"no {licence}")
+        head = licence.read_text().split("\n")[:2]
+        self.assertEqual([l.strip() for l in head],
+                         ["GNU GENERAL PUBLIC LICENSE", "Version 3, 29 June 2007"])
+
     def test_renders_without_warnings_in_a_terminal(self):
         if not shutil.which("man"):
             self.skipTest("man is not installed; the rendering is not checked")

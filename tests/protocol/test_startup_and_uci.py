@@ -1,9 +1,13 @@
 """Start-up banner and the full "uci" answer of both programs."""
 
+import pathlib
 import re
 import unittest
 
 import engine
+
+# The release number the programs must carry: the source tree's VERSION file.
+VERSION = (pathlib.Path(__file__).resolve().parents[2] / "VERSION").read_text().strip()
 
 TUNING_LINES = [
     "NullSearchDepthFactor,38,0,76,3.8,0.0020",
@@ -110,7 +114,7 @@ class StartupAndUci(unittest.TestCase):
         threads = engine.hardware_threads(startup)
         edition = "KV518_PLD33c7" if lean else "Q17b3"
 
-        # The banner: system report, identity, processor line, tuning lines.
+        # The banner: system report, identity, version, processor line, tuning lines.
         self.assertEqual(startup[0], "")
         self.assertRegex(startup[1], r"^CPU name : .*$")
         self.assertRegex(startup[2], r"^Logical processor\(s\) found : [1-9]\d*$")
@@ -118,8 +122,9 @@ class StartupAndUci(unittest.TestCase):
         self.assertEqual(startup[4:6], ["", ""])
         self.assertEqual(startup[6:9],
                          [f"Tolmarin {edition}   by the Tolmarin developers", "", ""])
-        self.assertEqual(startup[9:14], ["", f"Numa node processor : {threads}", "", "", ""])
-        self.assertEqual(startup[14:], TUNING_LINES)
+        self.assertEqual(startup[9], f"Version : {VERSION}")
+        self.assertEqual(startup[10:15], ["", f"Numa node processor : {threads}", "", "", ""])
+        self.assertEqual(startup[15:], TUNING_LINES)
         self.assertGreater(threads, 0)
 
         expected = [f"id name Tolmarin {edition}  ", "id author the Tolmarin developers", "", ""]
@@ -132,6 +137,19 @@ class StartupAndUci(unittest.TestCase):
 
     def test_lean_program(self):
         self.check_program(lean=True)
+
+    def test_version_alone_prints_it_before_any_start_up(self):
+        for lean in (False, True):
+            with self.subTest(lean=lean):
+                # The input is never read: no "uci" answer, no banner.
+                out, err, rc = engine.run([], lean=lean, args=["--version"],
+                                          raw_input=b"uci\nquit\n")
+                self.assertEqual((out, err, rc), (f"Tolmarin {VERSION}\n", "", 0))
+        # Beside other words it is a command line as any other.
+        for args in (["--version", "now"], ["version"], ["-version"]):
+            with self.subTest(args=args):
+                self.assertEqual(engine.answers([], args=args),
+                                 ["Unknown command: " + " ".join(args) + " "])
 
     def test_cpu_name_matches_the_system(self):
         out, _, _ = engine.run(["quit"])
