@@ -143,6 +143,10 @@ void TranspositionTable::resize(uint64_t mb, bool large_pages, ClearWorkers work
   TableBlock fresh = allocate_block(count, mb, large, print_line);
   if (!fresh.block) {
     std::cerr << "Failed to allocate " << mb << "MB for transposition table." << std::endl;
+    // The GUI reads standard output only: tell it the size that stays.
+    print_line("info string Failed to allocate " + std::to_string(mb) +
+               "MB for transposition table" +
+               (block ? ", Hash stays " + std::to_string(size_mb) + " MB" : ""));
     if (block) return;
     while (!fresh.block && mb > 1) {
       mb /= 2;

@@ -215,11 +215,16 @@ class HashFileTest(unittest.TestCase):
             limit = (size_kb << 10) + (512 << 20)
             resource.prlimit(session.proc.pid, resource.RLIMIT_AS, (limit, limit))
 
-            self.assertEqual(session.ask("setoption name Hash value 8192"), [])
+            # Standard error is not the GUI's: the refusal is an info line too.
+            self.assertEqual(session.ask("setoption name Hash value 8192"),
+                             ["info string Failed to allocate 8192MB for transposition table, "
+                              "Hash stays 64 MB"])
             lines = session.ask(f"setoption name HashFile value {big}",
                                 "setoption name LoadHashfromFile")
             self.assertEqual(info_lines(lines),
-                             [f"info string Failed to load hash file {big}: "
+                             ["info string Failed to allocate 4096MB for transposition table, "
+                              "Hash stays 64 MB",
+                              f"info string Failed to load hash file {big}: "
                               "no room for a table of 4096 MB"])
             # Still the 64 MB table.
             lines = session.ask(f"setoption name HashFile value {copy}",
