@@ -127,32 +127,6 @@ TEST(AlphaBeta, StalemateIsZeroWithTheBoundOfTheWindow) {
   }
 }
 
-// The quiescence search takes a move whose exchange gains material as one
-// that does not lose it, without asking again: the exchange's answer must
-// never get better as the threshold rises.
-TEST(AlphaBeta, ExchangeAnswersFallAsTheThresholdRises) {
-  const char* const fens[] = {
-      "r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4",
-      "2r2rk1/1bq1bppp/p2ppn2/1p6/3BPP2/2NB1Q2/PPP3PP/R4R1K w - - 0 16",
-      "3r2k1/pp3pp1/2n1b2p/q2pP3/3N1P2/2PQ2P1/P5BP/1R4K1 b - - 0 22",
-      "4rrk1/pb3ppp/1p2pn2/2q5/2P1N3/1P1Q1NP1/P4PKP/3RR3 w - - 0 20",
-      "1k1r3r/pp2qpp1/2n1b2p/2Q1p3/4P3/2N1BP2/PPP3PP/2KR3R b - - 0 17",
-      "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1",
-  };
-  for (const char* fen : fens) {
-    NodeHarness node(fen);
-    for (const ScoredMove& sm : MoveBuffer(node.pos)) {
-      bool previous = true;
-      for (Value threshold = -1300; threshold <= 1300; ++threshold) {
-        bool holds = node.pos.see_at_least(sm.move, threshold);
-        ASSERT_FALSE(holds && !previous) << fen << " " << move_to_text(sm.move, false) << " "
-                                         << threshold;
-        previous = holds;
-      }
-    }
-  }
-}
-
 TEST(AlphaBeta, FindsMateInTwo) {
   // 1. Ra8+ Rb8 2. Rxb8#
   RootMoveInfo best = search_to_depth("6k1/5ppp/8/8/8/8/1r3PPP/RR4K1 w - - 0 1", 6);

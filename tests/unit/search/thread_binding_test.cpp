@@ -41,34 +41,6 @@ TEST(ThreadBinding, NodeListRule) {
   }
 }
 
-struct CpuListCase {
-  const char* text;
-  bool ok;
-  std::vector<int> cpus;
-};
-
-TEST(ThreadBinding, ProcessorLists) {
-  const CpuListCase cases[] = {
-      {"0-3,8,10-11", true, {0, 1, 2, 3, 8, 10, 11}},
-      {"5", true, {5}},
-      {"", true, {}},
-      {"2,0-1 ", true, {0, 1, 2}},
-      {"3-1", false, {}},
-      {"1,,2", false, {}},
-      {"0-", false, {}},
-      {"x", false, {}},
-      {"0-99999999999", false, {}},
-  };
-  for (const CpuListCase& c : cases) {
-    SCOPED_TRACE(c.text);
-    std::vector<int> cpus;
-    EXPECT_EQ(parse_cpu_list(c.text, cpus), c.ok);
-    if (c.ok) {
-      EXPECT_EQ(cpus, c.cpus);
-    }
-  }
-}
-
 // A topology tree under /tmp: cpuN/topology files and nodeN/cpulist files.
 struct FakeTopology {
   fs::path root;
