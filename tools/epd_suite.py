@@ -13,60 +13,17 @@ piece on each origin square, so no move generator is needed here.
 
 import argparse
 import os
-import queue
 import re
-import subprocess
 import sys
-import threading
-import time
+
+from uci_engine import UciEngine, legal_moves
 
 DEFAULT_EPD = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "data",
                            "epd", "bratko-kopec.epd")
 
 
-class Engine:
-    """A UCI engine on pipes; every read waits at most until a deadline."""
-
-    def __init__(self, path):
-        self.proc = subprocess.Popen([path], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                     stderr=subprocess.DEVNULL, text=True, bufsize=1)
-        self.lines = queue.Queue()
-        threading.Thread(target=self._read, daemon=True).start()
-
-    def _read(self):
-        for line in self.proc.stdout:
-            self.lines.put(line.rstrip("\r\n"))
-        self.lines.put(None)
-
-    def send(self, line):
-        self.proc.stdin.write(line + "\n")
-        self.proc.stdin.flush()
-
-    def until(self, predicate, timeout):
-        deadline = time.monotonic() + timeout
-        got = []
-        while True:
-            try:
-                line = self.lines.get(timeout=max(deadline - time.monotonic(), 0))
-            except queue.Empty:
-                raise RuntimeError(f"engine silent for {timeout} s")
-            if line is None:
-                raise RuntimeError("engine ended")
-            got.append(line)
-            if predicate(line):
-                return got
-
-    def ready(self, timeout=30):
-        self.send("isready")
-        self.until(lambda l: l == "readyok", timeout)
-
-    def close(self):
-        try:
-            self.send("quit")
-            self.proc.wait(timeout=5)
-        except (OSError, subprocess.TimeoutExpired):
-            self.proc.kill()
-            self.proc.wait()
+# The engine pipe; its reads wait at most until a deadline.
+Engine = UciEngine
 
 
 def board_of(placement):
@@ -81,19 +38,6 @@ def board_of(placement):
                 board["abcdefgh"[file] + str(8 - rank_index)] = ch
                 file += 1
     return board
-
-
-def legal_moves(engine, fen):
-    """The UCI texts of the legal moves, as "go perft 1" lists them; None
-    when the engine refuses the position (it then keeps its previous one)."""
-    engine.send(f"position fen {fen}")
-    engine.send("d")
-    shown = engine.until(lambda l: l.startswith("Fen: "), 10)[-1][5:]
-    if shown.split()[:2] != fen.split()[:2]:
-        return None
-    engine.send("go perft 1")
-    lines = engine.until(lambda l: l.startswith("Nodes searched"), 30)
-    return [m.group(1) for l in lines if (m := re.fullmatch(r"([a-h][1-8][a-h][1-8][nbrq]?): \d+", l))]
 
 
 def san_to_uci(san, board, side, moves):

@@ -1,13 +1,13 @@
 """Shared helpers of the protocol tests: run the real programs over pipes."""
 
 import os
-import queue
 import re
 import subprocess
 import sys
-import threading
-import time
 import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
+import uci_engine  # noqa: E402  (the engine pipe, shared with the tools)
 
 STARTPOS_FEN = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"
 
@@ -131,62 +131,15 @@ def hardware_threads(startup_lines):
     raise AssertionError("no processor line")
 
 
-class Session:
-    """One running program spoken to line by line; every wait has a deadline.
-    The binding lines of threads that start during the session are left out."""
+class Session(uci_engine.UciEngine):
+    """One running program spoken to line by line (the tools' engine pipe);
+    every wait has a deadline and a missing answer fails the test. The
+    binding lines of threads that start during the session are left out."""
+
+    failure = AssertionError
 
     def __init__(self, lean=False, program=None):
-        self.proc = subprocess.Popen([program or binary(lean)], stdin=subprocess.PIPE,
-                                     stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
-                                     text=True, bufsize=1)
-        self.lines = queue.Queue()
-        self.reader = threading.Thread(target=self._read, daemon=True)
-        self.reader.start()
-
-    def _read(self):
-        for line in self.proc.stdout:
-            line = line.rstrip("\n")
-            if not BINDING_LINE.fullmatch(line):
-                self.lines.put(line)
-        self.lines.put(None)
-
-    def send(self, *commands):
-        for c in commands:
-            self.proc.stdin.write(c + "\n")
-        self.proc.stdin.flush()
-
-    def until(self, predicate, timeout=60):
-        """The lines up to and including the first one the predicate accepts."""
-        deadline = time.monotonic() + timeout
-        got = []
-        while True:
-            try:
-                line = self.lines.get(timeout=max(deadline - time.monotonic(), 0))
-            except queue.Empty:
-                raise AssertionError(f"no answer within {timeout} s; last lines: {got[-5:]}")
-            if line is None:
-                raise AssertionError(f"the program ended; last lines: {got[-5:]}")
-            got.append(line)
-            if predicate(line):
-                return got
-
-    def quiet_for(self, seconds):
-        """The lines printed within the time (the program keeps running)."""
-        deadline = time.monotonic() + seconds
-        got = []
-        while (left := deadline - time.monotonic()) > 0:
-            try:
-                line = self.lines.get(timeout=left)
-            except queue.Empty:
-                break
-            if line is None:
-                raise AssertionError("the program ended")
-            got.append(line)
-        return got
-
-    def ready(self, timeout=30):
-        self.send("isready")
-        return self.until(lambda l: l == "readyok", timeout)
+        super().__init__(program or binary(lean), ignored=BINDING_LINE)
 
     def go(self, go, position="position startpos", timeout=60):
         """The output of one search up to its "bestmove" line."""
@@ -198,20 +151,12 @@ class Session:
         position = f"position fen {fen}" + (" moves " + " ".join(moves) if moves else "")
         return self.go(go, position, timeout)
 
-    def close(self):
-        if self.proc.poll() is None:
-            try:
-                self.send("quit")
-                self.proc.wait(timeout=20)
-            except (BrokenPipeError, subprocess.TimeoutExpired):
-                self.proc.kill()
-                self.proc.wait()
-        self.reader.join(timeout=5)
-        for stream in (self.proc.stdin, self.proc.stdout):
-            try:
-                stream.close()
-            except BrokenPipeError:
-                pass
+    def legal_moves(self, fen):
+        """The legal moves of the FEN position, as the program lists them."""
+        moves = uci_engine.legal_moves(self, fen)
+        if moves is None:
+            raise AssertionError(f"the program refuses the position {fen}")
+        return moves
 
 
 def session(test, lean=False, threads=1, options=()):
