@@ -84,7 +84,10 @@ class Bench(unittest.TestCase):
                 self.assertEqual(len(bestmoves(out)), searches)
                 [(elapsed, _, _)] = reports(err)
                 if "movetime" in words:
-                    self.assertGreaterEqual(elapsed, 5 * searches)
+                    # The series' mate and stalemate end at once, with no move.
+                    searched = [l for l in bestmoves(out) if l != "bestmove (none)"]
+                    self.assertEqual(len(searched), searches - 2)
+                    self.assertGreaterEqual(elapsed, 5 * len(searched))
 
     def test_running_search_is_stopped_first(self):
         # The loop reads nothing while the series runs, so an endless search

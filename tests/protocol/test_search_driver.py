@@ -163,14 +163,40 @@ class LinesAndThreads(unittest.TestCase):
         self.assertEqual(scores, sorted(scores, reverse=True))
 
     def test_analysis_icc_searches_two_lines_but_prints_multipv(self):
-        s = engine.session(self, options=[("Analysis ICC", "true")])
-        lines = s.go("go depth 4")
-        self.assertEqual({m.group(2) for m in infos(lines)}, {"1"})
+        # One thread searches the same tree for the same settings, so the
+        # node counts tell which search ran: Analysis ICC's is the two-line
+        # search of MultiPV 2, not the one-line search it prints like.
+        def last_depth(options):
+            s = engine.session(self, options=options)
+            lines = s.go("go depth 6", position="position startpos moves e2e4 c7c5")
+            return [m for m in infos(lines) if m.group(1) == "6"], engine.bestmove(lines)
+
+        icc, icc_move = last_depth([("Analysis ICC", "true")])
+        two, two_move = last_depth([("MultiPV", "2")])
+        one, _ = last_depth([])
+        self.assertEqual([m.group(2) for m in icc], ["1"])
+        self.assertEqual([m.group(2) for m in two], ["1", "2"])
+        self.assertEqual(icc[0].group(6), two[0].group(6), "nodes of the two-line search")
+        self.assertNotEqual(icc[0].group(6), one[0].group(6), "nodes of the one-line search")
+        self.assertEqual(icc[0].group(9), two[0].group(9))
+        self.assertEqual(icc_move, two_move)
 
     def test_skill_level_plays_a_legal_move(self):
+        # Positions with many moves, with fewer moves than the weakened
+        # search's four lines, in check, and with promotions and castling.
+        fens = ["rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1",
+                "7k/8/8/8/8/8/1q6/K7 w - - 0 1",
+                "4k3/8/8/8/8/8/4q3/R3K2R w KQ - 0 1",
+                "r3k2r/1P4P1/8/8/8/8/1p4p1/R3K2R w KQkq - 0 1"]
         s = engine.session(self, options=[("Skill Level", "0")])
-        lines = s.go("go depth 4", position="position startpos moves e2e4")
-        self.assertRegex(lines[-1], r"^bestmove [a-h][1-8][a-h][1-8]")
+        for fen in fens:
+            with self.subTest(fen=fen):
+                legal = s.legal_moves(fen)
+                self.assertTrue(legal)
+                for depth in (1, 4):
+                    s.send("ucinewgame")
+                    move = engine.bestmove(s.search(fen, f"go depth {depth}"))
+                    self.assertIn(move, legal, f"depth {depth}")
 
     def test_thread_count_changes_between_searches(self):
         s = engine.session(self, threads=4)
