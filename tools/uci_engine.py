@@ -18,10 +18,13 @@ class UciEngine:
 
     failure = RuntimeError
 
-    def __init__(self, path, ignored=None):
+    def __init__(self, path, ignored=None, stderr=subprocess.DEVNULL, **popen):
+        """The further arguments go to Popen (cwd, preexec_fn); with stderr
+        a pipe, close_with_errors returns what the program wrote there."""
         self.ignored = ignored
         self.proc = subprocess.Popen([path], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                     stderr=subprocess.DEVNULL, text=True, bufsize=1)
+                                     stderr=stderr, text=True, bufsize=1, errors="replace",
+                                     **popen)
         self.lines = queue.Queue()
         self.reader = threading.Thread(target=self._read, daemon=True)
         self.reader.start()
@@ -71,6 +74,24 @@ class UciEngine:
         self.send("isready")
         return self.until(lambda l: l == "readyok", timeout)
 
+    def close_with_errors(self, timeout=30):
+        """Sends "quit", waits for the end and returns (exit status, standard
+        error text); the program is killed when it outlives the timeout."""
+        try:
+            self.send("quit")
+            self.proc.stdin.close()
+        except OSError:
+            pass
+        try:
+            err = self.proc.stderr.read() if self.proc.stderr else ""
+            rc = self.proc.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            self.proc.kill()
+            self.proc.wait()
+            raise
+        UciEngine.close(self)
+        return rc, err
+
     def close(self):
         if self.proc.poll() is None:
             try:
@@ -80,9 +101,10 @@ class UciEngine:
                 self.proc.kill()
                 self.proc.wait()
         self.reader.join(timeout=5)
-        for stream in (self.proc.stdin, self.proc.stdout):
+        for stream in (self.proc.stdin, self.proc.stdout, self.proc.stderr):
             try:
-                stream.close()
+                if stream:
+                    stream.close()
             except OSError:
                 pass
 

@@ -138,8 +138,8 @@ class Session(uci_engine.UciEngine):
 
     failure = AssertionError
 
-    def __init__(self, lean=False, program=None):
-        super().__init__(program or binary(lean), ignored=BINDING_LINE)
+    def __init__(self, lean=False, program=None, **popen):
+        super().__init__(program or binary(lean), ignored=BINDING_LINE, **popen)
 
     def go(self, go, position="position startpos", timeout=60):
         """The output of one search up to its "bestmove" line."""

@@ -6,11 +6,9 @@ the engine working."""
 import os
 import re
 import resource
-import select
 import signal
 import subprocess
 import tempfile
-import time
 import unittest
 
 import engine
@@ -18,42 +16,17 @@ import engine
 NODES = re.compile(r"^info .*\bdepth (\d+)\b.*\bnodes (\d+)\b")
 
 
-class Session:
-    """The program over pipes, read line by line with a deadline."""
+class Session(engine.Session):
+    """The program with its standard error kept, past its start-up lines."""
 
     def __init__(self, preexec_fn=None, cwd=None):
-        self.proc = subprocess.Popen([engine.binary()], stdin=subprocess.PIPE,
-                                     stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                                     preexec_fn=preexec_fn, cwd=cwd)
-        self.buffer = b""
+        super().__init__(stderr=subprocess.PIPE, preexec_fn=preexec_fn, cwd=cwd)
         # Past the start-up lines (threads, table, books).
         self.ask()
 
-    def send(self, *commands):
-        for c in commands:
-            self.proc.stdin.write((c + "\n").encode())
-        self.proc.stdin.flush()
-
     def read_until(self, pattern, timeout=60):
         """Lines up to and including the first that matches the pattern."""
-        lines, deadline = [], time.monotonic() + timeout
-        while True:
-            while b"\n" in self.buffer:
-                line, self.buffer = self.buffer.split(b"\n", 1)
-                text = line.decode("utf-8", "replace")
-                lines.append(text)
-                if re.search(pattern, text):
-                    return lines
-            left = deadline - time.monotonic()
-            if left <= 0:
-                raise AssertionError(f"no line matching {pattern!r} within {timeout} s:\n" +
-                                     "\n".join(lines[-20:]))
-            ready, _, _ = select.select([self.proc.stdout], [], [], left)
-            if ready:
-                chunk = os.read(self.proc.stdout.fileno(), 65536)
-                if not chunk:
-                    raise AssertionError("program ended; last lines:\n" + "\n".join(lines[-20:]))
-                self.buffer += chunk
+        return self.until(lambda l: re.search(pattern, l), timeout)
 
     def ask(self, *commands, timeout=60):
         """Runs the commands and returns their lines, up to "readyok"."""
@@ -62,21 +35,7 @@ class Session:
 
     def close(self):
         """Ends the program and returns (exit status, standard error)."""
-        try:
-            self.proc.stdin.write(b"quit\n")
-            self.proc.stdin.close()
-        except BrokenPipeError:
-            pass
-        try:
-            err = self.proc.stderr.read()
-            rc = self.proc.wait(timeout=30)
-        except subprocess.TimeoutExpired:
-            self.proc.kill()
-            self.proc.wait()
-            raise
-        self.proc.stdout.close()
-        self.proc.stderr.close()
-        return rc, err.decode("utf-8", "replace")
+        return self.close_with_errors()
 
     def __enter__(self):
         return self
@@ -85,9 +44,7 @@ class Session:
         if self.proc.poll() is None:
             self.proc.kill()
             self.proc.wait()
-        for stream in (self.proc.stdin, self.proc.stdout, self.proc.stderr):
-            if not stream.closed:
-                stream.close()
+        engine.Session.close(self)
 
 
 def info_lines(lines):
