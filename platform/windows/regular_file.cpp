@@ -58,6 +58,9 @@ bool resolve_target(const std::wstring& path, std::wstring& target, std::string&
   HANDLE h = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                          nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
+    // A link that leads nowhere, or a file locked by another program (the
+    // rename then says so).
+    if (!(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) return true;
     error = last_error_text();
     return false;
   }
