@@ -10,6 +10,7 @@ import subprocess
 import tempfile
 import time
 import unittest
+from unittest import mock
 
 import engine
 from test_games import FAULT_NAMES, selfplay, summary
@@ -199,6 +200,13 @@ class FileNames(unittest.TestCase):
     over 260 characters, the "\\\\?\\" form and symbolic links."""
 
     def setUp(self):
+        # Wine turns a name into the Linux file's name in the locale's
+        # character set: without a UTF-8 locale (no LANG, as in many
+        # containers) it reaches no name beyond ASCII, whatever the program
+        # does. Its ANSI code page stays cp1252 under C.UTF-8.
+        locale = mock.patch.dict(os.environ, {"LC_ALL": "C.UTF-8"})
+        locale.start()
+        self.addCleanup(locale.stop)
         self.tmp = tempfile.mkdtemp(prefix="tolmarin_names_")
         self.addCleanup(shutil.rmtree, self.tmp, True)
         linux = command_lines(linux_binary(), [
