@@ -7,6 +7,8 @@
 #include <string>
 
 // True when the last component of the path is a reserved device name, or
-// the path is in the device namespace ("\\.\" or "\\?\" followed by a
-// device). Letters may be in either case.
+// the path is in the device namespace ("\\.\COM1", "//./pipe/x"). A path in
+// the verbatim form "\\?\" (how long paths are written) is a device only
+// when a device name follows the prefix ("\\?\CON"): Windows then reads the
+// rest as plain file names, CON included. Letters may be in either case.
 bool is_device_name(const std::string& path);

@@ -10,11 +10,15 @@ struct MappedFile {
   size_t size = 0;
 };
 
-enum class MapResult { Mapped, CannotOpen, EmptyFile, MapFailed };
+// Windows maps a file in two steps, the mapping object and its view:
+// MappingFailed is the first, MapFailed the second (and the one step of
+// systems that map in one).
+enum class MapResult { Mapped, CannotOpen, EmptyFile, MappingFailed, MapFailed };
 
-// Maps the whole file read-only with a random-access hint; anything but a
-// regular file is CannotOpen, without blocking. On MapFailed,
-// error holds the system error number; on anything but Mapped, out is empty.
+// Maps the whole file read-only, opened with the system's random-access hint
+// (the tables are probed all over); anything but a regular file is
+// CannotOpen, without blocking. On MappingFailed and MapFailed, error holds
+// the system error number; on anything but Mapped, out is empty.
 MapResult map_file(const std::string& path, MappedFile& out, int& error);
 
 // Releases a mapping made by map_file and empties it; harmless on an empty one.

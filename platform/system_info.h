@@ -11,5 +11,6 @@ std::string processor_name();
 int logical_processor_count();
 // Installed physical memory in bytes; 0 when unknown.
 uint64_t installed_memory_bytes();
-// Hardware threads as the thread library reports them, at least 1.
+// The processors the process may run on (its affinity), at least 1: the
+// default of "Threads".
 int hardware_thread_count();

@@ -187,6 +187,10 @@ bool map_table_file(TablebaseTable& t) {
   int error = 0;
   MapResult result = map_file(path, t.mapping, error);
   if (result == MapResult::CannotOpen) return false;
+  if (result == MapResult::MappingFailed) {
+    std::cerr << "CreateFileMapping() failed" << std::endl;
+    return false;
+  }
   if (result == MapResult::MapFailed) {
     std::cerr << "MapViewOfFile() failed, name = " << path << ", error = " << error << std::endl;
     return false;

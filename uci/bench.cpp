@@ -1,11 +1,10 @@
 #include "uci/bench.h"
 
-#include <fstream>
 #include <iostream>
 #include <sstream>
 
 #include "platform/clock.h"
-#include "platform/file_mapping.h"
+#include "platform/regular_file.h"
 #include "uci/uci_loop.h"
 
 namespace {
@@ -69,15 +68,27 @@ std::string next_word(std::istream& words, const char* fallback) {
 // read. Only a regular file is opened, so a pipe or device name cannot stall
 // the command loop.
 bool read_position_file(const std::string& name, std::vector<std::string>& entries) {
-  if (!file_readable(name)) return false;
-  std::ifstream file(name, std::ios::binary);
-  if (!file) return false;
-  for (std::string line; std::getline(file, line);) {
-    // Files written with Windows line ends keep their empty lines empty.
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (!line.empty()) entries.push_back(line);
+  InputFile file;
+  std::string error;
+  if (!open_regular_file(name, file, error)) return false;
+  std::string line;
+  char chunk[1 << 16];
+  for (uint64_t n; (n = read_file(file, chunk, sizeof chunk, error)) > 0;) {
+    for (uint64_t i = 0; i < n; ++i) {
+      if (chunk[i] != '\n') {
+        line += chunk[i];
+        continue;
+      }
+      // Files written with Windows line ends keep their empty lines empty.
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      if (!line.empty()) entries.push_back(line);
+      line.clear();
+    }
   }
-  return true;
+  close_file(file);
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  if (!line.empty()) entries.push_back(line);
+  return error.empty();
 }
 
 }  // namespace

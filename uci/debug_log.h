@@ -27,5 +27,7 @@ class Tie : public std::streambuf {
 };
 
 // Change handler of "Debug Log File": a name while no log is open starts the
-// log, an empty name while one is open ends it, anything else does nothing.
+// log in that file (a regular file, emptied, or a new one; anything else
+// prints "Failed to open " and the name at once); an empty name or "<empty>"
+// ends an open log; a new name while a log is open does nothing.
 void start_logger(const std::string& file_name);

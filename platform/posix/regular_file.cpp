@@ -123,6 +123,49 @@ void close_file(InputFile& file) {
   file = InputFile{};
 }
 
+bool create_regular_file(const std::string& path, OutputFile& file, std::string& error) {
+  file = OutputFile{};
+  // Non-blocking, and without O_TRUNC: a FIFO without a reader then fails at
+  // once instead of waiting for one, and nothing is emptied before the
+  // descriptor is known to be a regular file.
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    error = errno == ENXIO ? "not a regular file" : system_error();
+    return false;
+  }
+  struct stat info;
+  bool ok = ::fstat(fd, &info) == 0;
+  if (!ok) error = system_error();
+  if (ok && !S_ISREG(info.st_mode)) {
+    error = "not a regular file";
+    ok = false;
+  }
+  if (ok && ::ftruncate(fd, 0) != 0) {
+    error = system_error();
+    ok = false;
+  }
+  if (!ok) {
+    ::close(fd);
+    return false;
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  file.handle = fd;
+  return true;
+}
+
+bool write_file(OutputFile& file, const void* data, uint64_t size, std::string& error) {
+  if (file.handle < 0) {
+    error = "the file is not open";
+    return false;
+  }
+  return write_all(static_cast<int>(file.handle), static_cast<const char*>(data), size, error);
+}
+
+void close_file(OutputFile& file) {
+  if (file.handle >= 0) ::close(static_cast<int>(file.handle));
+  file = OutputFile{};
+}
+
 bool replace_file(const std::string& path, const void* data, uint64_t size, std::string& error) {
   if (path.empty()) {
     error = "no file name";

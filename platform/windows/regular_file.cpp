@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "platform/device_names.h"
+#include "platform/windows/disk_file.h"
 #include "platform/windows/error_text.h"
 
 namespace {
@@ -11,18 +12,6 @@ namespace {
 constexpr uint64_t MaxChunk = uint64_t(1) << 30;
 
 HANDLE to_handle(intptr_t value) { return reinterpret_cast<HANDLE>(value); }
-
-// Only files on a disk: a console, a pipe or a serial port is refused before
-// a byte is read, so a name typed by the user can never block the engine.
-bool is_disk_file(HANDLE h, std::string& error) {
-  BY_HANDLE_FILE_INFORMATION info;
-  if (GetFileType(h) != FILE_TYPE_DISK || !GetFileInformationByHandle(h, &info) ||
-      (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
-    error = "not a regular file";
-    return false;
-  }
-  return true;
-}
 
 bool write_all(HANDLE h, const char* data, uint64_t size, std::string& error) {
   while (size > 0) {
@@ -43,11 +32,11 @@ bool write_all(HANDLE h, const char* data, uint64_t size, std::string& error) {
 
 // A fresh file beside the target; CREATE_NEW so that an existing file is
 // never written through.
-HANDLE create_temporary(const std::string& path, std::string& temp, std::string& error) {
+HANDLE create_temporary(const std::wstring& target, std::wstring& temp, std::string& error) {
   for (int attempt = 0; attempt < 100; ++attempt) {
-    temp = path + "." + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(attempt) +
-           ".tmp";
-    HANDLE h = CreateFileA(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+    temp = target + L"." + std::to_wstring(GetCurrentProcessId()) + L"-" +
+           std::to_wstring(attempt) + L".tmp";
+    HANDLE h = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h != INVALID_HANDLE_VALUE) return h;
     if (GetLastError() != ERROR_FILE_EXISTS) break;
@@ -56,24 +45,57 @@ HANDLE create_temporary(const std::string& path, std::string& temp, std::string&
   return INVALID_HANDLE_VALUE;
 }
 
+// The file a save replaces: the path itself or, when it names an existing
+// file through a symbolic link (of the file or of a folder on the way), the
+// file at the end of the chain. Replacing that one keeps the link in place,
+// as a user who linked the file to another disk expects. A link whose
+// target is missing is refused: writing beside it would replace the link.
+bool resolve_target(const std::wstring& path, std::wstring& target, std::string& error) {
+  target = path;
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return true;  // a new file
+  // Backup semantics open a folder too (refused below, by its attributes).
+  HANDLE h = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                         nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    // A link that leads nowhere, or a file locked by another program (the
+    // rename then says so).
+    if (!(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) return true;
+    error = last_error_text();
+    return false;
+  }
+  std::wstring final_path(MAX_PATH, L'\0');
+  DWORD n = 0;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    n = GetFinalPathNameByHandleW(h, final_path.data(), static_cast<DWORD>(final_path.size()),
+                                  FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    if (n < final_path.size()) break;
+    final_path.assign(n + 1, L'\0');
+  }
+  if (n == 0 || n >= final_path.size()) {
+    // A file on a volume without a drive letter: the path still names it,
+    // unless it is a link, which must not be replaced.
+    error = last_error_text();
+    CloseHandle(h);
+    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) return false;
+    error.clear();
+    return true;
+  }
+  CloseHandle(h);
+  final_path.resize(n);
+  target = final_path;
+  return true;
+}
+
 }  // namespace
 
 bool open_regular_file(const std::string& path, InputFile& file, std::string& error) {
   file = InputFile{};
-  if (is_device_name(path)) {
-    error = "not a regular file";
-    return false;
-  }
-  HANDLE h = CreateFileA(path.c_str(), GENERIC_READ,
-                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) {
-    error = last_error_text();
-    return false;
-  }
+  HANDLE h = open_disk_file(path, FILE_ATTRIBUTE_NORMAL, error);
+  if (h == INVALID_HANDLE_VALUE) return false;
   LARGE_INTEGER size;
-  if (!is_disk_file(h, error) || !GetFileSizeEx(h, &size)) {
-    if (error.empty()) error = last_error_text();
+  if (!GetFileSizeEx(h, &size)) {
+    error = last_error_text();
     CloseHandle(h);
     return false;
   }
@@ -103,19 +125,60 @@ void close_file(InputFile& file) {
   file = InputFile{};
 }
 
+bool create_regular_file(const std::string& path, OutputFile& file, std::string& error) {
+  file = OutputFile{};
+  if (is_device_name(path)) {
+    error = "not a regular file";
+    return false;
+  }
+  // OPEN_ALWAYS, not CREATE_ALWAYS: nothing is emptied before the handle is
+  // known to be a file on a disk.
+  HANDLE h = CreateFileW(wide_path(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                         OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    error = last_error_text();
+    return false;
+  }
+  if (!is_disk_file(h, error) || !SetEndOfFile(h)) {
+    if (error.empty()) error = last_error_text();
+    CloseHandle(h);
+    return false;
+  }
+  file.handle = reinterpret_cast<intptr_t>(h);
+  return true;
+}
+
+bool write_file(OutputFile& file, const void* data, uint64_t size, std::string& error) {
+  if (file.handle == -1) {
+    error = "the file is not open";
+    return false;
+  }
+  return write_all(to_handle(file.handle), static_cast<const char*>(data), size, error);
+}
+
+void close_file(OutputFile& file) {
+  if (file.handle != -1) CloseHandle(to_handle(file.handle));
+  file = OutputFile{};
+}
+
 bool replace_file(const std::string& path, const void* data, uint64_t size, std::string& error) {
   if (path.empty()) {
     error = "no file name";
     return false;
   }
-  const DWORD attributes = GetFileAttributesA(path.c_str());
-  if (is_device_name(path) ||
-      (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))) {
+  if (is_device_name(path)) {
     error = "not a regular file";
     return false;
   }
-  std::string temp;
-  HANDLE h = create_temporary(path, temp, error);
+  std::wstring target;
+  if (!resolve_target(wide_path(path), target, error)) return false;
+  const DWORD attributes = GetFileAttributesW(target.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    error = "not a regular file";
+    return false;
+  }
+  std::wstring temp;
+  HANDLE h = create_temporary(target, temp, error);
   if (h == INVALID_HANDLE_VALUE) return false;
 
   bool ok = write_all(h, static_cast<const char*>(data), size, error);
@@ -127,11 +190,11 @@ bool replace_file(const std::string& path, const void* data, uint64_t size, std:
     error = last_error_text();
     ok = false;
   }
-  if (ok && !MoveFileExA(temp.c_str(), path.c_str(),
+  if (ok && !MoveFileExW(temp.c_str(), target.c_str(),
                          MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     error = last_error_text();
     ok = false;
   }
-  if (!ok) DeleteFileA(temp.c_str());
+  if (!ok) DeleteFileW(temp.c_str());
   return ok;
 }

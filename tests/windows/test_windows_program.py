@@ -1,6 +1,7 @@
 """The Windows program under Wine (started by run_windows_tests.py, which
 builds it): what must match the Linux program byte for byte, Windows paths
-with drive letters, CR LF input, device names and the processor layout."""
+with drive letters, names beyond ASCII, long and verbatim paths, symbolic
+links, CR LF input, device names and the processor layout."""
 
 import os
 import re
@@ -9,6 +10,7 @@ import subprocess
 import tempfile
 import time
 import unittest
+from unittest import mock
 
 import engine
 from test_games import FAULT_NAMES, selfplay, summary
@@ -37,6 +39,15 @@ def program_session(test, program):
     s.send("setoption name Threads value 1")
     s.ready()
     return s
+
+
+def book_move_lines(book):
+    """The lines of a search from the start position with the book as book 1
+    on its best line, which starts with 1. e4; a book move needs no search."""
+    return command_lines(engine.binary(), [
+        "setoption name Threads value 1", f"setoption name Book1File value {book}",
+        "setoption name Book1 value true", "setoption name Best Book1 Line value true",
+        "position startpos", "go depth 20"])
 
 
 class SameAsLinux(unittest.TestCase):
@@ -107,12 +118,8 @@ class SameAsLinux(unittest.TestCase):
 
 class WindowsInput(unittest.TestCase):
     def test_book_from_a_drive_letter_path(self):
-        # The book's best line starts with 1. e4; a book move needs no search.
         book = windows_path(os.path.join(engine.data_dir(), "books", "performance.bin"))
-        lines = command_lines(engine.binary(), [
-            "setoption name Threads value 1", f"setoption name Book1File value {book}",
-            "setoption name Book1 value true", "setoption name Best Book1 Line value true",
-            "position startpos", "go depth 20"])
+        lines = book_move_lines(book)
         self.assertEqual(lines[0], f"Book loaded: {book}")
         self.assertEqual(engine.bestmove(lines), "e2e4")
         self.assertFalse([l for l in lines if l.startswith("info depth")], lines)
@@ -155,6 +162,162 @@ class WindowsInput(unittest.TestCase):
         bound = sorted(int(l.split()[2]) for l in binding)
         self.assertEqual(bound, list(range(len(bound))))
         self.assertEqual(lines[-1], "readyok")
+
+
+# Two tables with both files, and a position of each: "d" probes them.
+TABLES = ["KBPvK", "KBNvK"]
+TABLE_FENS = ["8/8/8/4k3/8/8/2P5/2K2B2 w - - 0 1", "8/8/3k4/8/8/8/1NB5/4K3 b - - 0 1"]
+
+
+def copy_tables(folder):
+    os.makedirs(folder, exist_ok=True)
+    for name in TABLES:
+        for ext in (".rtbw", ".rtbz"):
+            shutil.copy(os.path.join(engine.data_dir(), "syzygy", name + ext), folder)
+
+
+def probe_commands():
+    commands = ["setoption name Threads value 1"]
+    for fen in TABLE_FENS:
+        commands += [f"position fen {fen}", "d"]
+    return commands
+
+
+def probe_lines(lines):
+    return [l for l in lines if l.startswith("Tablebases ")]
+
+
+def raw_lines(commands):
+    """The program's output as bytes, for names sent in another encoding
+    than UTF-8 (whose bytes the program must print back unchanged)."""
+    proc = subprocess.run([engine.binary()], input=b"".join(c + b"\n" for c in commands),
+                          capture_output=True, timeout=120)
+    return proc.stdout.split(b"\n")
+
+
+class FileNames(unittest.TestCase):
+    """Names beyond ASCII (sent as UTF-8 or in the ANSI code page), paths
+    over 260 characters, the "\\\\?\\" form and symbolic links."""
+
+    def setUp(self):
+        # Wine turns a name into the Linux file's name in the locale's
+        # character set: without a UTF-8 locale (no LANG, as in many
+        # containers) it reaches no name beyond ASCII, whatever the program
+        # does. Its ANSI code page stays cp1252 under C.UTF-8.
+        locale = mock.patch.dict(os.environ, {"LC_ALL": "C.UTF-8"})
+        locale.start()
+        self.addCleanup(locale.stop)
+        self.tmp = tempfile.mkdtemp(prefix="tolmarin_names_")
+        self.addCleanup(shutil.rmtree, self.tmp, True)
+        linux = command_lines(linux_binary(), [
+            "setoption name SyzygyPath value " + os.path.join(engine.data_dir(), "syzygy")] +
+            probe_commands())
+        self.expected_probes = probe_lines(linux)
+        self.assertEqual(len(self.expected_probes), 2 * len(TABLE_FENS), linux)
+
+    def assert_tables_found(self, path, cwd=None):
+        lines = command_lines(engine.binary(), [f"setoption name SyzygyPath value {path}"] +
+                              probe_commands(), cwd=cwd)
+        self.assertEqual(lines[0], f"info string Found {len(TABLES)} tablebases", path)
+        self.assertEqual(probe_lines(lines), self.expected_probes, path)
+
+    def assert_book_loads(self, name):
+        lines = book_move_lines(name)
+        self.assertEqual(lines[0], f"Book loaded: {name}")
+        self.assertEqual(engine.bestmove(lines), "e2e4")
+
+    def assert_hash_file_round_trip(self, name, path):
+        lines = command_lines(engine.binary(), [
+            "setoption name Threads value 1", "setoption name Hash value 1",
+            f"setoption name HashFile value {name}", "setoption name SaveHashtoFile",
+            "setoption name LoadHashfromFile"])
+        self.assertEqual(lines, [f"info string Hash file {name} written (1048576 bytes)",
+                                 f"info string Hash file {name} read (32768 clusters)"])
+        self.assertEqual(os.path.getsize(path), 1 << 20)
+        self.assertEqual([f for f in os.listdir(os.path.dirname(path)) if f.endswith(".tmp")], [])
+
+    def test_folder_beyond_ascii_in_utf8_and_the_ansi_code_page(self):
+        folder = os.path.join(self.tmp, "J\u00fcrgen-tb")
+        copy_tables(folder)
+        self.assert_tables_found(windows_path(folder))
+        # A GUI that sends the ANSI code page (cp1252 under Wine's default
+        # locale) reaches the same folder, and sees its bytes printed back.
+        name = windows_path(folder).encode("cp1252")
+        out = raw_lines([b"setoption name SyzygyPath value " + name,
+                         b"setoption name Book1File value " + name + b"\\none.bin", b"isready"])
+        self.assertIn(b"info string Found 2 tablebases", out)
+        self.assertIn(b"Failed to open " + name + b"\\none.bin", out)
+
+    def test_book_bench_log_and_hash_files_beyond_ascii(self):
+        folder = os.path.join(self.tmp, "B\u00fccher \u20ac \u65e5\u672c")
+        os.makedirs(folder)
+        book = os.path.join(folder, "Er\u00f6ffnungen.bin")
+        shutil.copy(os.path.join(engine.data_dir(), "books", "performance.bin"), book)
+        self.assert_book_loads(windows_path(book))
+        hash_file = os.path.join(folder, "Tabelle-\u00e9.hsh")
+        self.assert_hash_file_round_trip(windows_path(hash_file), hash_file)
+
+        # The bench command reads its file name as one word: no blanks.
+        positions = os.path.join(self.tmp, "Stellungen-\u00e4\u65e5.epd")
+        with open(positions, "w") as f:
+            f.write("8/8/8/4k3/8/8/2P5/2K2B2 w - - 0 1\n")
+        log = os.path.join(folder, "Protokoll-\u00fc.log")
+        _, err, rc = engine.run([f"setoption name Debug Log File value {windows_path(log)}",
+                                 "isready", f"bench 1 1 1 {windows_path(positions)}"],
+                                timeout=120)
+        self.assertEqual(rc, 0, err)
+        self.assertIn("Nodes searched  : ", err)
+        self.assertNotIn("Unable to open file", err)
+        with open(log) as f:
+            self.assertEqual(f.read(2000).split("\n")[:2], [">> isready", "<< readyok"])
+
+    def test_path_over_260_characters(self):
+        folder = os.path.join(self.tmp, *(c * 95 for c in "abc"))
+        self.assertGreater(len(windows_path(folder)), 300)
+        copy_tables(folder)
+        self.assert_tables_found(windows_path(folder))
+        # A relative name whose full path is that long.
+        self.assert_tables_found(os.path.relpath(folder, self.tmp).replace("/", "\\"),
+                                 cwd=self.tmp)
+        book = os.path.join(folder, "performance.bin")
+        shutil.copy(os.path.join(engine.data_dir(), "books", "performance.bin"), book)
+        self.assert_book_loads(windows_path(book))
+        hash_file = os.path.join(folder, "table.hsh")
+        self.assert_hash_file_round_trip(windows_path(hash_file), hash_file)
+
+    def test_verbatim_paths(self):
+        folder = os.path.join(self.tmp, "verbatim", "x" * 200)
+        copy_tables(folder)
+        verbatim = "\\\\?\\" + windows_path(folder)
+        self.assert_tables_found(verbatim)
+        # Two folders, the first missing, the second verbatim.
+        self.assert_tables_found(f"\\\\?\\Z:\\no\\such;{verbatim}")
+        book = os.path.join(folder, "performance.bin")
+        shutil.copy(os.path.join(engine.data_dir(), "books", "performance.bin"), book)
+        self.assert_book_loads("\\\\?\\" + windows_path(book))
+        hash_file = os.path.join(folder, "table.hsh")
+        self.assert_hash_file_round_trip("\\\\?\\" + windows_path(hash_file), hash_file)
+
+    def test_save_through_a_symbolic_link_writes_its_target(self):
+        target = os.path.join(self.tmp, "disk", "table.hsh")
+        os.makedirs(os.path.dirname(target))
+        with open(target, "wb") as f:
+            f.write(b"old")
+        link = os.path.join(self.tmp, "table-link.hsh")
+        os.symlink(target, link)
+        self.assert_hash_file_round_trip(windows_path(link), target)
+        self.assertTrue(os.path.islink(link))
+        self.assertEqual(os.readlink(link), target)
+        self.assertEqual(os.path.getsize(target), 1 << 20)
+
+    def test_devices_are_refused_as_the_debug_log(self):
+        names = ["COM1", "CON", "nul.log", "\\\\.\\COM2", "\\\\?\\CON", "\\\\?\\COM1"]
+        commands = [f"setoption name Debug Log File value {n}" for n in names]
+        commands += [f"setoption name Book1File value {n}" for n in names] + ["isready"]
+        start = time.monotonic()
+        lines = command_lines(engine.binary(), commands, timeout=60)
+        self.assertLess(time.monotonic() - start, 50)
+        self.assertEqual(lines, [f"Failed to open {n}" for n in names + names] + ["readyok"])
 
 
 class EntryPoint(unittest.TestCase):
