@@ -53,11 +53,11 @@ TEST_F(EvalTest, KpkBitbaseAgreesWithTheSyzygyTable) {
   if (!std::filesystem::exists(dir + "/KPvK.rtbw")) GTEST_SKIP() << "no KPvK.rtbw under " << dir;
   tb_init(dir);
 
-  auto thread = std::make_unique<Thread>();
+  OwnedEvalState eval;
   {
     PositionState st{};
     Position pos;
-    ASSERT_TRUE(pos.set_from_fen(kpk_fen(SqD6, SqD5, SqD8, White), false, &st, thread.get()));
+    ASSERT_TRUE(pos.set_from_fen(kpk_fen(SqD6, SqD5, SqD8, White), false, &st, &eval.hooks));
     ProbeState ps;
     tb_query_wdl(pos, &ps);
     if (ps == ProbeFailed) GTEST_SKIP() << "tablebase probes do not work yet";
@@ -74,7 +74,7 @@ TEST_F(EvalTest, KpkBitbaseAgreesWithTheSyzygyTable) {
           if (stm == White && (PawnCaptureSets[White][wp] & SquareMask[bk])) continue;
           PositionState st{};
           Position pos;
-          ASSERT_TRUE(pos.set_from_fen(kpk_fen(wk, wp, bk, stm), false, &st, thread.get()));
+          ASSERT_TRUE(pos.set_from_fen(kpk_fen(wk, wp, bk, stm), false, &st, &eval.hooks));
           ProbeState ps;
           const int wdl = tb_query_wdl(pos, &ps);
           ASSERT_NE(ps, ProbeFailed) << pos.fen();
