@@ -5,28 +5,16 @@
 #include <algorithm>
 
 #include "board/position.h"
+#include "search/search_rules.h"
 #include "search/search_tables.h"
 #include "search/search_types.h"
 #include "search/thread.h"
 #include "tt/transposition_table.h"
 
-// Margins shared by the main and the quiescence search.
-// After a null move the evaluation is the parent's, negated, plus this tempo.
-constexpr Value NullMoveTempo = 56;
-// A best value from here up is no mated score: pruning may go on.
-constexpr Value NoMatedScoreFloor = -MateBoundValue + 1;
-// From this depth a draw scores +1 or -1 (see draw_score).
-constexpr Depth VariedDrawDepth = 4;
-// Late-move reductions: the product of two table entries is in units of
-// 1/ReductionScale² of a ply; beyond one ply (and the rounding step) a node
-// that is not improving reduces one ply more.
-constexpr int32_t ReductionScale = 1024;
-constexpr int32_t DeepReductionProduct = ReductionScale * ReductionScale + ReductionScale - 1;
-
 // Draws away from the horizon score +1 or -1 by node-count parity, so that
 // the search does not settle on one drawing line.
 inline Value draw_score(Depth depth, const Thread* thread) {
-  if (depth < VariedDrawDepth) return DrawValue;
+  if (depth < VariedDrawMinDepth) return DrawValue;
   return 2 * static_cast<Value>(thread->nodes.load(std::memory_order_relaxed) & 1) - 1;
 }
 
@@ -45,7 +33,8 @@ inline bool bound_refines(Bound bound, Value tt_value, Value eval) {
 // Late-move reduction in plies for the move count at this depth.
 template <NodeKind Kind>
 inline Depth reduction(bool improving, Depth depth, int move_count) {
-  int32_t p = ReductionTable[std::min(depth, 63)] * ReductionTable[std::min(move_count, 63)];
+  int32_t p = ReductionTable[std::min(depth, ReductionTableLast)] *
+              ReductionTable[std::min(move_count, ReductionTableLast)];
   return (p / ReductionScale + ReductionScale / 2) / ReductionScale +
          (p > DeepReductionProduct && !improving) - (Kind == PV);
 }
@@ -68,7 +57,7 @@ struct ContinuationSlices {
 // The moved piece's square on the mover's fifth rank or beyond.
 inline bool is_advanced_pawn_move(const Position& pos, Move m) {
   return type_of(pos.moved_piece(m)) == Pawn &&
-         relative_rank_of(pos.side_to_move(), from_square(m)) >= 4;
+         relative_rank_of(pos.side_to_move(), from_square(m)) >= AdvancedPawnRank;
 }
 
 // The child's line behind this move; a missing child line counts as empty.

@@ -11,17 +11,6 @@
 
 namespace {
 
-// Table depths of the horizon search: its first ply (which searches checks
-// too, and every node in check) ranks above the captures-only plies.
-constexpr Depth DepthChecksPly = 0;
-constexpr Depth DepthCapturesOnly = -1;
-// Futility: the stand-pat score plus this and the victim's value must reach
-// alpha for a capture to be worth a look.
-constexpr Value FutilityMargin = 128;
-// In check, quiet evasions that lose material are pruned after this many
-// moves at the first ply (and at once deeper).
-constexpr int EvasionsBeforePruning = 2;
-
 // A quiet-looking capture that cannot lift the score to alpha even with the
 // victim's whole value: skip it, but let the bound it gives stand. A move
 // kept because its exchange gains material is marked as winning it.
@@ -101,7 +90,7 @@ Value quiescence(Position& pos, SearchStackEntry* ss, Value alpha, Value beta, D
       return best_value;
     }
     if (PvNode && best_value > alpha) alpha = best_value;
-    futility_base = best_value + FutilityMargin;
+    futility_base = best_value + QuiescenceFutilityMargin;
   }
 
   const ContinuationSlices continuation(ss);
