@@ -26,19 +26,10 @@ inline void check_clock(Thread* thread) {
   if (main && --main->poll_countdown <= 0) poll_limits(*main);
 }
 
-// The table's entry for the node, its value and its move.
-inline void probe_table(SearchStackEntry* ss, NodeFrame& n) {
-  n.tte = TT.probe(n.key, n.tt_hit);
-  n.tt_value = n.tt_hit ? from_stored_value(n.tte->value(), ss->ply) : NoValue;
-  n.tt_move = n.tt_hit ? n.tte->move() : NoMove;
-}
-
 // Transposition cutoff: a hit deep enough to end the node. Quiet moves behind the
 // bound still teach the histories.
 std::optional<Value> table_cutoff(const Position& pos, SearchStackEntry* ss, const NodeFrame& n) {
-  if (!n.tt_hit || n.tte->depth() < n.depth || n.tt_value == NoValue ||
-      !bound_allows(n.tte->bound(), n.tt_value, n.beta))
-    return std::nullopt;
+  if (!table_cuts_off(n, n.depth, n.beta)) return std::nullopt;
   Move m = n.tt_move;
   if (!m) return n.tt_value;
   if (n.tt_value >= n.beta) {
@@ -95,14 +86,12 @@ std::optional<Value> probe_tablebases(Position& pos, SearchStackEntry* ss, NodeF
 // one; a position met for the first time stores its evaluation at once.
 void evaluate_node(Position& pos, SearchStackEntry* ss, NodeFrame& n) {
   if (n.tt_hit) {
-    Value stored = n.tte->eval();
-    n.unadjusted_eval = ss->static_eval = n.eval = stored == NoValue ? evaluate(pos) : stored;
-    if (n.tt_value != NoValue && bound_refines(n.tte->bound(), n.tt_value, n.eval))
-      n.eval = n.tt_value;
+    n.eval = evaluate_from_table(pos, ss, n);
+    n.unadjusted_eval = ss->static_eval;
     return;
   }
   if ((ss - 1)->current_move == NullMove) {
-    n.unadjusted_eval = ss->static_eval = n.eval = NullMoveTempo - (ss - 1)->static_eval;
+    n.unadjusted_eval = ss->static_eval = n.eval = evaluate_after_null_move(ss);
   } else {
     n.unadjusted_eval = evaluate(pos);
     ss->static_eval = n.eval = n.unadjusted_eval - (ss - 1)->stat_score / EvalHistoryDivisor;

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "board/position.h"
+#include "eval/evaluate.h"
 #include "search/search_rules.h"
 #include "search/search_tables.h"
 #include "search/search_types.h"
@@ -28,6 +29,47 @@ inline bool bound_allows(Bound bound, Value tt_value, Value limit) {
 // static evaluation.
 inline bool bound_refines(Bound bound, Value tt_value, Value eval) {
   return bound & (tt_value > eval ? BoundLower : BoundUpper);
+}
+
+// What the table knows of a node, alpha-beta or quiescence: the entry for
+// its key, and on a hit the stored value (seen from this ply) and move.
+struct TableProbe {
+  Key key;
+  HashEntry* tte;
+  Move tt_move;
+  Value tt_value;
+  bool tt_hit;
+};
+
+// Transposition table: the entry for the probe's key, its value and its move.
+inline void probe_table(const SearchStackEntry* ss, TableProbe& t) {
+  t.tte = TT.probe(t.key, t.tt_hit);
+  t.tt_value = t.tt_hit ? from_stored_value(t.tte->value(), ss->ply) : NoValue;
+  t.tt_move = t.tt_hit ? t.tte->move() : NoMove;
+}
+
+// Transposition cutoff: whether the entry is deep enough for this depth and
+// its bound holds its value on the side of beta the cutoff needs.
+inline bool table_cuts_off(const TableProbe& t, Depth depth, Value beta) {
+  return t.tt_hit && t.tte->depth() >= depth && t.tt_value != NoValue &&
+         bound_allows(t.tte->bound(), t.tt_value, beta);
+}
+
+// Static evaluation on a table hit (the stand pat of the quiescence search):
+// the stored one, or a fresh one where the entry holds none, goes to the
+// stack entry; the result is that, or the table value where the stored
+// bound makes it the better estimate.
+inline Value evaluate_from_table(Position& pos, SearchStackEntry* ss, const TableProbe& t) {
+  Value stored = t.tte->eval();
+  Value static_eval = ss->static_eval = stored == NoValue ? evaluate(pos) : stored;
+  return t.tt_value != NoValue && bound_refines(t.tte->bound(), t.tt_value, static_eval)
+             ? t.tt_value
+             : static_eval;
+}
+
+// Static evaluation after a null move: the parent's, negated, plus the tempo.
+inline Value evaluate_after_null_move(const SearchStackEntry* ss) {
+  return NullMoveTempo - (ss - 1)->static_eval;
 }
 
 // Late-move reduction in plies for the move count at this depth.
@@ -79,23 +121,18 @@ inline PieceSquareHistory* empty_slice(Thread* thread) {
   return &thread->continuation_history[NoPiece][SqA1];
 }
 
-// The one home of a node's values from its entry to its end: the window and
-// depth as the node steps narrow them, the table's answer and the
+// The one home of a node's values from its entry to its end: the table's
+// answer, the window and depth as the node steps narrow them, and the
 // evaluations. alpha_beta fills it on entry and the move loop goes on with it.
-struct NodeFrame {
+struct NodeFrame : TableProbe {
   Value alpha;
   Value beta;
   Depth depth;
   bool cut_node;
   bool in_check;
-  bool tt_hit;
   bool tt_pv;
   bool improving;
-  Key key;
-  HashEntry* tte;
-  Move tt_move;
   Move excluded_move;
-  Value tt_value;
   Value best_value;
   Value max_value;
   // The evaluation the pruning rules judge by: the static one, refined by

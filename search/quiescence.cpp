@@ -56,16 +56,12 @@ Value quiescence(Position& pos, SearchStackEntry* ss, Value alpha, Value beta, D
   // The first ply also searches checks, so its entries rank above the rest.
   const Depth tt_depth = in_check || depth >= 0 ? DepthChecksPly : DepthCapturesOnly;
 
-  Key key = pos.key();
-  bool tt_hit;
-  HashEntry* tte = TT.probe(key, tt_hit);
-  Value tt_value = tt_hit ? from_stored_value(tte->value(), ss->ply) : NoValue;
-  Move tt_move = tt_hit ? tte->move() : NoMove;
-  bool pv_hit = tt_hit && tte->is_pv();
-
-  if (!PvNode && tt_hit && tte->depth() >= tt_depth && tt_value != NoValue &&
-      bound_allows(tte->bound(), tt_value, beta))
-    return tt_value;
+  // Transposition table, and its cutoff.
+  TableProbe t;
+  t.key = pos.key();
+  probe_table(ss, t);
+  const bool pv_hit = t.tt_hit && t.tte->is_pv();
+  if (!PvNode && table_cuts_off(t, tt_depth, beta)) return t.tt_value;
 
   // Stand pat: the side to move may decline every capture.
   Value best_value, futility_base;
@@ -73,20 +69,15 @@ Value quiescence(Position& pos, SearchStackEntry* ss, Value alpha, Value beta, D
     ss->static_eval = NoValue;
     best_value = futility_base = -InfiniteValue;
   } else {
-    if (tt_hit) {
-      Value stored = tte->eval();
-      ss->static_eval = best_value = stored == NoValue ? evaluate(pos) : stored;
-      if (tt_value != NoValue && bound_refines(tte->bound(), tt_value, best_value))
-        best_value = tt_value;
-    } else {
-      ss->static_eval = best_value = (ss - 1)->current_move == NullMove
-                                         ? NullMoveTempo - (ss - 1)->static_eval
-                                         : evaluate(pos);
-    }
+    if (t.tt_hit)
+      best_value = evaluate_from_table(pos, ss, t);
+    else
+      ss->static_eval = best_value =
+          (ss - 1)->current_move == NullMove ? evaluate_after_null_move(ss) : evaluate(pos);
     if (best_value >= beta) {
-      if (!tt_hit)
-        tte->save(key, to_stored_value(best_value, ss->ply), false, BoundLower, DepthEvalOnly,
-                  NoMove, ss->static_eval);
+      if (!t.tt_hit)
+        t.tte->save(t.key, to_stored_value(best_value, ss->ply), false, BoundLower, DepthEvalOnly,
+                    NoMove, ss->static_eval);
       return best_value;
     }
     if (PvNode && best_value > alpha) alpha = best_value;
@@ -94,7 +85,7 @@ Value quiescence(Position& pos, SearchStackEntry* ss, Value alpha, Value beta, D
   }
 
   const ContinuationSlices continuation(ss);
-  MoveSelector selector(pos, tt_move, depth, &thread->quiet_history, &thread->capture_history,
+  MoveSelector selector(pos, t.tt_move, depth, &thread->quiet_history, &thread->capture_history,
                         continuation.slice, to_square((ss - 1)->current_move));
   int move_count = 0;
   Move best_move = NoMove;
@@ -149,8 +140,8 @@ Value quiescence(Position& pos, SearchStackEntry* ss, Value alpha, Value beta, D
   Bound bound = best_value >= beta                 ? BoundLower
                 : PvNode && best_value > old_alpha ? BoundExact
                                                    : BoundUpper;
-  tte->save(key, to_stored_value(best_value, ss->ply), pv_hit, bound, tt_depth, best_move,
-            ss->static_eval);
+  t.tte->save(t.key, to_stored_value(best_value, ss->ply), pv_hit, bound, tt_depth, best_move,
+              ss->static_eval);
   return best_value;
 }
 
