@@ -1,5 +1,7 @@
-// What the two halves of an alpha-beta node share: the values the node steps
-// prepare for the move loop, and the small helpers both halves use.
+// What the two halves of an alpha-beta node share, and what the quiescence
+// search shares with them: the values the node steps prepare for the move
+// loop, the table probe, the evaluation of a table hit, and the small
+// helpers. The constants they all go by are in search_rules.h.
 #pragma once
 
 #include <algorithm>

@@ -44,16 +44,19 @@ Value quiescence(Position& pos, SearchStackEntry* ss, Value alpha, Value beta, D
     ss->pv[0] = NoMove;
   }
 
+  // Initialise: no move yet, the next ply and the check.
   ss->current_move = NoMove;
   ss->continuation_history = empty_slice(thread);
   (ss + 1)->ply = ss->ply + 1;
   const bool in_check = pos.checkers() != 0;
 
-  // Repetitions score exactly 0 here, not the varied draw of the main search.
+  // Immediate returns: repetitions score exactly 0 here, not the varied
+  // draw of the main search.
   if (pos.is_draw(ss->ply) || ss->ply >= SearchPlyLimit)
     return ss->ply >= SearchPlyLimit && !in_check ? evaluate(pos) : DrawValue;
 
-  // The first ply also searches checks, so its entries rank above the rest.
+  // Table depth: the first ply also searches checks, so its entries rank
+  // above the rest.
   const Depth tt_depth = in_check || depth >= 0 ? DepthChecksPly : DepthCapturesOnly;
 
   // Transposition table, and its cutoff.
@@ -84,6 +87,8 @@ Value quiescence(Position& pos, SearchStackEntry* ss, Value alpha, Value beta, D
     futility_base = best_value + QuiescenceFutilityMargin;
   }
 
+  // The move selector: captures, at the first ply quiet checks too, and in
+  // check every evasion.
   const ContinuationSlices continuation(ss);
   MoveSelector selector(pos, t.tt_move, depth, &thread->quiet_history, &thread->capture_history,
                         continuation.slice, to_square((ss - 1)->current_move));
@@ -98,23 +103,26 @@ Value quiescence(Position& pos, SearchStackEntry* ss, Value alpha, Value beta, D
     const bool gives_check = pos.move_gives_check(m);
     ++move_count;
 
+    // Futility.
     bool gains_material = false;
     if (!in_check && !gives_check && futility_base > -KnownWinValue &&
         !is_advanced_pawn_move(pos, m) &&
         futility_skips(pos, m, futility_base, alpha, best_value, gains_material))
       continue;
 
-    // Once one evasion has been searched, quiet evasions that lose material
-    // are not worth a look. An exchange that gains material does not lose it.
+    // Evasion pruning: once one evasion has been searched, quiet evasions
+    // that lose material are not worth a look. An exchange that gains material does not lose it.
     const bool evasion_prunable = in_check && (depth != 0 || move_count > EvasionsBeforePruning) &&
                                   best_value >= NoMatedScoreFloor && !pos.is_capture(m);
     if ((!in_check || evasion_prunable) && !gains_material && !pos.see_at_least(m, 0)) continue;
 
+    // Legality: an illegal move does not count.
     if (!pos.is_legal(m)) {
       --move_count;
       continue;
     }
 
+    // Search the move.
     ss->current_move = m;
     ss->continuation_history = &thread->continuation_history[pos.moved_piece(m)][to_square(m)];
     PositionState st;
@@ -122,6 +130,7 @@ Value quiescence(Position& pos, SearchStackEntry* ss, Value alpha, Value beta, D
     Value value = -quiescence<Kind>(pos, ss + 1, -beta, -alpha, depth - 1);
     pos.unmake_move(m);
 
+    // Best value and best move; a fail high ends the loop.
     if (value > best_value) {
       best_value = value;
       if (value > alpha) {
@@ -133,10 +142,13 @@ Value quiescence(Position& pos, SearchStackEntry* ss, Value alpha, Value beta, D
     }
   }
 
+  // Diversity ("Vielfalt"), before the mate test and the store.
   best_value = diversify(best_value, Switches.diversity);
 
+  // Checkmate: in check without a legal evasion.
   if (in_check && best_value == -InfiniteValue) return mated_in(ss->ply);
 
+  // Store.
   Bound bound = best_value >= beta                 ? BoundLower
                 : PvNode && best_value > old_alpha ? BoundExact
                                                    : BoundUpper;
