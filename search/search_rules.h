@@ -9,8 +9,9 @@
 
 #include "board/types.h"
 
-// The tuned parameters are plain integers, so that a tuner may change them
-// between searches: tune.cpp offers each as a spin option of this name.
+// The tuned parameters (marked "tuned") are plain integers, so that a tuner
+// may change them between searches: tune.cpp offers each as a spin option
+// under its own name.
 
 // ===== The node, from its entry to the move loop ==========================
 
@@ -126,12 +127,12 @@ constexpr int QuietSeeMarginPerPlySquared = 29;
 
 // Late move reductions: from this depth. Reduction-table entry i is ln(i) *
 // ReductionScale / ReductionLogDivisor, and the product of two entries is in
-// units of 1/ReductionScale² of a ply; beyond one ply (and the rounding step)
-// a node that is not improving reduces one ply more. One ply
-// less after a parent move this late; two more at cut nodes and two less for
-// a move that escapes a capture. The statistics score is centred on its
+// units of 1/ReductionScale² of a ply; beyond one ply (and the rounding
+// step) a node that is not improving reduces one ply more. One ply less
+// after a parent move this late; two more at cut nodes and two less for a
+// move that escapes a capture. The statistics score is centred on its
 // offset, and every divisor of it takes one ply off. Under "Deep Analysis
-// ICC" no move is reduced above the ply depth / divisor - margin.
+// ICC" no move is reduced at a ply below depth / divisor - margin.
 constexpr Depth LateReductionMinDepth = 3;
 constexpr int32_t ReductionScale = 1024;
 constexpr double ReductionLogDivisor = 1.396424004376894;
