@@ -151,6 +151,13 @@ constexpr int DeepAnalysisPlyMargin = 1;
 constexpr int MaxCapturesSearched = 32;
 constexpr int MaxQuietsSearched = 64;
 constexpr Depth FailLowBonusMinDepth = 3;
+// The history bonus of a move that proved itself at depth d (here and in
+// the transposition cutoff's updates): PerPlySquared * d² + PerPly * d -
+// Offset up to the bonus's depth limit, 0 beyond it.
+constexpr Depth HistoryBonusMaxDepth = 17;
+constexpr int HistoryBonusPerPlySquared = 29;
+constexpr int HistoryBonusPerPly = 138;
+constexpr int HistoryBonusOffset = 134;
 
 // ===== The quiescence search ==============================================
 
