@@ -26,8 +26,8 @@ inline void check_clock(Thread* thread) {
   if (main && --main->poll_countdown <= 0) poll_limits(*main);
 }
 
-// Transposition cutoff: a hit deep enough to end the node. Quiet moves behind the
-// bound still teach the histories.
+// Transposition cutoff: a hit deep enough to end the node. Quiet moves
+// behind the bound still teach the histories.
 std::optional<Value> table_cutoff(const Position& pos, SearchStackEntry* ss, const NodeFrame& n) {
   if (!table_cuts_off(n, n.depth, n.beta)) return std::nullopt;
   Move m = n.tt_move;
@@ -43,8 +43,8 @@ std::optional<Value> table_cutoff(const Position& pos, SearchStackEntry* ss, con
   return n.tt_value;
 }
 
-// Tablebase probe: win, loss or draw; a value when the probe ends the node. In a
-// PV node a bound that does not end it narrows the window instead.
+// Tablebase probe: win, loss or draw; a value when the probe ends the node.
+// In a PV node a bound that does not end it narrows the window instead.
 template <NodeKind Kind>
 std::optional<Value> probe_tablebases(Position& pos, SearchStackEntry* ss, NodeFrame& n) {
   int pieces = pos.total_count();
@@ -99,8 +99,8 @@ void evaluate_node(Position& pos, SearchStackEntry* ss, NodeFrame& n) {
   n.tte->save(n.key, NoValue, n.tt_pv, BoundNone, DepthEvalOnly, NoMove, n.unadjusted_eval);
 }
 
-// Null-move pruning: if passing still fails high, the position is good enough.
-// Deep results are verified with null moves barred for this side.
+// Null-move pruning: if passing still fails high, the position is good
+// enough. Deep results are verified with null moves barred for this side.
 std::optional<Value> null_move_cutoff(Position& pos, SearchStackEntry* ss, const NodeFrame& n) {
   Thread* thread = pos.owner_thread();
   Color us = pos.side_to_move();

@@ -229,8 +229,9 @@ Value move_loop(Position& pos, SearchStackEntry* ss, NodeFrame& n) {
     PositionState st;
     pos.make_move(m, st, mv.gives_check);
 
-    // Late move reduction: late moves first get a reduced null-window search; the children read
-    // a quiet move's statistics score from its stack entry.
+    // Late move reduction: late moves first get a reduced null-window
+    // search; the children read a quiet move's statistics score from its
+    // stack entry.
     bool full_depth_search;
     if (Switches.reductions && n.depth >= LateReductionMinDepth && move_count > 1 &&
         (!mv.capture_or_promotion || move_count_pruning)) {

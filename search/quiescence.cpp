@@ -111,7 +111,8 @@ Value quiescence(Position& pos, SearchStackEntry* ss, Value alpha, Value beta, D
       continue;
 
     // Evasion pruning: once one evasion has been searched, quiet evasions
-    // that lose material are not worth a look. An exchange that gains material does not lose it.
+    // that lose material are not worth a look. An exchange that gains
+    // material does not lose it.
     const bool evasion_prunable = in_check && (depth != 0 || move_count > EvasionsBeforePruning) &&
                                   best_value >= NoMatedScoreFloor && !pos.is_capture(m);
     if ((!in_check || evasion_prunable) && !gains_material && !pos.see_at_least(m, 0)) continue;
