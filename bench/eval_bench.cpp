@@ -7,10 +7,9 @@
 
 #include "board/bitboard.h"
 #include "board/position.h"
-#include "eval/eval_caches.h"
+#include "eval/eval_state.h"
 #include "eval/evaluate.h"
 #include "eval/piece_values.h"
-#include "search/thread.h"
 #include "uci/startup.h"
 
 namespace {
@@ -42,12 +41,15 @@ int main() {
   set_default_piece_values();
   init_tables();
 
-  auto thread = std::make_unique<Thread>();
+  // The state a search thread holds, and the hooks that lead to it.
+  auto eval_state = std::make_unique<EvalState>();
+  ThreadHooks hooks;
+  attach_eval_state(hooks, *eval_state);
   constexpr int Count = sizeof(Fens) / sizeof(Fens[0]);
   std::vector<PositionState> states(Count);
   std::vector<Position> positions(Count);
   for (int i = 0; i < Count; ++i)
-    if (!positions[i].set_from_fen(Fens[i], false, &states[i], thread.get())) {
+    if (!positions[i].set_from_fen(Fens[i], false, &states[i], &hooks)) {
       std::fprintf(stderr, "bad FEN %s\n", Fens[i]);
       return 1;
     }
@@ -65,12 +67,12 @@ int main() {
   std::printf("Evaluations per second: %.0f (%.1f ns each, cache-warm)\n", evals / seconds,
               seconds * 1e9 / evals);
   std::printf("Pawn cache: %d entries x %zu bytes = %zu bytes per thread\n", PawnCacheSize,
-              sizeof(PawnCacheEntry), sizeof(thread->eval_caches.pawn_cache));
+              sizeof(PawnCacheEntry), sizeof(eval_state->pawn_cache));
   std::printf("Material cache: %d entries x %zu bytes = %zu bytes per thread\n", MaterialCacheSize,
-              sizeof(MaterialCacheEntry), sizeof(thread->eval_caches.material_cache));
+              sizeof(MaterialCacheEntry), sizeof(eval_state->material_cache));
   std::printf("Endgame registry: %zu evaluators, about %zu bytes per thread\n",
-              thread->eval_caches.endgames.size(),
-              thread->eval_caches.endgames.size() * (sizeof(Endgame<KPK, Value>) + 48));
-  std::printf("EvalCaches: %zu bytes per thread\n", sizeof(EvalCaches));
+              eval_state->endgames.size(),
+              eval_state->endgames.size() * (sizeof(Endgame<KPK, Value>) + 48));
+  std::printf("EvalState: %zu bytes per thread\n", sizeof(EvalState));
   return 0;
 }

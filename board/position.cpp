@@ -88,6 +88,7 @@ const char* Position::load_fen(const std::string& text, bool chess960, PositionS
   chess960_ = chess960;
   hooks_ = hooks;
   owner_thread_ = hooks ? hooks->owner : nullptr;
+  eval_state_ = hooks ? hooks->eval_state : nullptr;
 
   // Board: every placement is bounds-checked before it happens, so that even
   // text that is refused never writes outside the board or the piece lists.

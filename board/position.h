@@ -143,11 +143,15 @@ class Position {
   bool chess960() const { return chess960_; }
   Thread* owner_thread() const { return owner_thread_; }
   ThreadHooks* thread_hooks() const { return hooks_; }
+  // The evaluation state of the owning thread, or null. Kept here rather
+  // than read through the hooks: the evaluation reaches it in one step.
+  EvalState* eval_state() const { return eval_state_; }
   // Leaves this position (a copy, typically) to no thread: its moves are
   // neither counted nor warm any thread's caches.
   void detach_from_thread() {
     hooks_ = nullptr;
     owner_thread_ = nullptr;
+    eval_state_ = nullptr;
   }
   Piece taken_piece() const { return cur_state->taken_piece; }
   PositionState* state() const { return cur_state; }
@@ -191,6 +195,7 @@ class Position {
   Score square_score_;
   ThreadHooks* hooks_;
   Thread* owner_thread_;
+  EvalState* eval_state_;
   PositionState* cur_state;
   bool chess960_;
 };

@@ -1,7 +1,8 @@
 // What the board needs of the thread that owns a position: the node counter
-// every move bumps, and the per-thread cache slots and hash slot a move
-// should warm. The search thread derives from this record and fills it; the
-// board sees nothing else of the thread.
+// every move bumps, the per-thread cache slots and hash slot a move should
+// warm, and the evaluation state the position is evaluated with. The search
+// thread derives from this record and fills it; the board sees nothing else
+// of the thread, and only hands the evaluation state on.
 #pragma once
 
 #include <atomic>
@@ -10,8 +11,10 @@
 
 #include "board/types.h"
 
-// The search's thread. The board only stores the pointer and hands it back.
+// The search's thread and the evaluation's per-thread state. The board only
+// stores the pointers and hands them back.
 struct Thread;
+struct EvalState;
 
 struct ThreadHooks {
   // The node counter is written only by this thread: a relaxed load and store
@@ -43,4 +46,5 @@ struct ThreadHooks {
   // Warms the shared hash table's slot of a key.
   void (*hash_prefetch)(Key key) = nullptr;
   Thread* owner = nullptr;
+  EvalState* eval_state = nullptr;
 };

@@ -7,11 +7,10 @@
 #include <sstream>
 
 #include "eval/eval_bits.h"
-#include "eval/eval_caches.h"
+#include "eval/eval_state.h"
 #include "eval/material.h"
 #include "eval/pawns.h"
 #include "eval/piece_values.h"
-#include "search/thread.h"
 
 namespace {
 
@@ -164,35 +163,31 @@ struct EvalContext {
   Bitboard queen_lines[2];
 };
 
-// Positions without a thread (tools, tests) use a set private to the
-// calling OS thread. Kept out of line so the search's path stays small.
-[[gnu::noinline]] EvalCaches& caches_of_this_os_thread() {
-  thread_local std::unique_ptr<EvalCaches> own;
-  if (!own) own = std::make_unique<EvalCaches>();
+// Positions without a state (tools, tests) use one private to the calling
+// OS thread, whose optimism stays 0. Kept out of line so the search's path
+// stays small.
+[[gnu::noinline]] EvalState& state_of_this_os_thread() {
+  thread_local std::unique_ptr<EvalState> own;
+  if (!own) own = std::make_unique<EvalState>();
   return *own;
 }
 
-// Caches of the position's thread; every search position has one.
-inline EvalCaches& caches_of(const Position& pos) {
-  if (Thread* t = pos.owner_thread()) [[likely]]
-    return t->eval_caches;
-  return caches_of_this_os_thread();
+// The evaluation state of the position's thread; every search position has one.
+inline EvalState& state_of(const Position& pos) {
+  if (EvalState* state = pos.eval_state()) [[likely]]
+    return *state;
+  return state_of_this_os_thread();
 }
 
 // Cache hits are answered here; only a miss pays for the call that fills
 // the slot.
-const MaterialCacheEntry& material_entry(const Position& pos, EvalCaches& caches) {
-  const MaterialCacheEntry& e = caches.material_cache[pos.material_key() & (MaterialCacheSize - 1)];
-  return e.key == pos.material_key() ? e : lookup_material_entry(pos, caches);
+const MaterialCacheEntry& material_entry(const Position& pos, EvalState& state) {
+  const MaterialCacheEntry& e = state.material_cache[pos.material_key() & (MaterialCacheSize - 1)];
+  return e.key == pos.material_key() ? e : lookup_material_entry(pos, state);
 }
-PawnCacheEntry& pawn_entry(const Position& pos, EvalCaches& caches) {
-  PawnCacheEntry& e = caches.pawn_cache[pos.pawn_key() & (PawnCacheSize - 1)];
-  return e.key == pos.pawn_key() ? e : lookup_pawn_entry(pos, caches);
-}
-
-Score optimism_of(const Position& pos) {
-  const Thread* t = pos.owner_thread();
-  return t ? t->optimism : 0;
+PawnCacheEntry& pawn_entry(const Position& pos, EvalState& state) {
+  PawnCacheEntry& e = state.pawn_cache[pos.pawn_key() & (PawnCacheSize - 1)];
+  return e.key == pos.pawn_key() ? e : lookup_pawn_entry(pos, state);
 }
 
 // Attack maps of pawns and king, the king ring and the mobility area.
@@ -574,12 +569,12 @@ ScaleFactor scale_factor(const EvalContext& ctx, Value eg) {
 
 template <bool Trace>
 Value evaluate_position(const Position& pos) {
-  EvalCaches& caches = caches_of(pos);
-  const MaterialCacheEntry& me = material_entry(pos, caches);
+  EvalState& state = state_of(pos);
+  const MaterialCacheEntry& me = material_entry(pos, state);
   if (me.has_value_evaluator()) return me.evaluate(pos);
 
-  PawnCacheEntry& pe = pawn_entry(pos, caches);
-  Score score = pos.square_score() + me.imbalance_score() + optimism_of(pos) +
+  PawnCacheEntry& pe = pawn_entry(pos, state);
+  Score score = pos.square_score() + me.imbalance_score() + state.optimism +
                 pe.structure_score[White] - pe.structure_score[Black];
 
   // The cached terms alone may already decide.
@@ -657,7 +652,7 @@ TraceSummary last_trace_summary() { return LastTrace; }
 std::string trace_evaluation(const Position& pos) {
   for (auto& row : EvalTrace) row[White] = row[Black] = 0;
   LastTrace = {0, 0, ScaleNone};
-  if (Thread* t = pos.owner_thread()) t->optimism = 0;
+  state_of(pos).optimism = 0;
 
   Value v = evaluate_position<true>(pos);
   v = pos.side_to_move() == White ? v : -v;

@@ -13,7 +13,7 @@
 Value evaluate(const Position& pos);
 
 // The term table printed by the "eval" command. Resets the optimism of the
-// position's thread so that the table shows the plain evaluation.
+// position's evaluation state so that the table shows the plain evaluation.
 std::string trace_evaluation(const Position& pos);
 
 // Figures of the last traced evaluation that the table does not show, for

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "eval/eval_caches.h"
+#include "eval/eval_state.h"
 #include "eval/piece_values.h"
 
 namespace {
@@ -70,9 +70,9 @@ void set_pawnless_scale_factor(const Position& pos, MaterialCacheEntry& e, Color
 
 }  // namespace
 
-MaterialCacheEntry& lookup_material_entry(const Position& pos, EvalCaches& caches) {
+MaterialCacheEntry& lookup_material_entry(const Position& pos, EvalState& state) {
   const Key key = pos.material_key();
-  MaterialCacheEntry& e = caches.material_cache[key & (MaterialCacheSize - 1)];
+  MaterialCacheEntry& e = state.material_cache[key & (MaterialCacheSize - 1)];
   if (e.key == key) return e;
 
   e.key = key;
@@ -85,8 +85,8 @@ MaterialCacheEntry& lookup_material_entry(const Position& pos, EvalCaches& cache
   e.game_phase =
       static_cast<int>(unsigned(npm - EndgameLimit) * 128u / unsigned(MidgameLimit - EndgameLimit));
 
-  if (!caches.endgames.built()) caches.endgames.build();
-  if ((e.value_evaluator = caches.endgames.find_value(key))) return e;
+  if (!state.endgames.built()) state.endgames.build();
+  if ((e.value_evaluator = state.endgames.find_value(key))) return e;
 
   // A lone king against enough material is mated by the generic rule.
   for (Color c : {White, Black})
@@ -95,7 +95,7 @@ MaterialCacheEntry& lookup_material_entry(const Position& pos, EvalCaches& cache
       return e;
     }
 
-  if (const ScalingEvaluator* sf = caches.endgames.find_scaling(key)) {
+  if (const ScalingEvaluator* sf = state.endgames.find_scaling(key)) {
     e.scaling_evaluators[sf->strong_side] = sf;
     return e;
   }

@@ -7,7 +7,7 @@
 #include "board/position.h"
 #include "eval/endgame.h"
 
-struct EvalCaches;
+struct EvalState;
 
 struct MaterialCacheEntry {
   Key key;
@@ -25,7 +25,7 @@ static_assert(sizeof(MaterialCacheEntry) == 40, "material cache slots stay compa
 
 constexpr int MaterialCacheSize = 8192;
 
-MaterialCacheEntry& lookup_material_entry(const Position& pos, EvalCaches& caches);
+MaterialCacheEntry& lookup_material_entry(const Position& pos, EvalState& state);
 
 // The scaling evaluator's verdict for c if it has one, else c's default.
 // Most entries have none: their default is answered without a call.

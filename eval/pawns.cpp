@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "eval/eval_bits.h"
-#include "eval/eval_caches.h"
+#include "eval/eval_state.h"
 
 namespace {
 
@@ -162,9 +162,9 @@ void init_pawn_tables() {
         }
 }
 
-PawnCacheEntry& lookup_pawn_entry(const Position& pos, EvalCaches& caches) {
+PawnCacheEntry& lookup_pawn_entry(const Position& pos, EvalState& state) {
   const Key key = pos.pawn_key();
-  PawnCacheEntry& e = caches.pawn_cache[key & (PawnCacheSize - 1)];
+  PawnCacheEntry& e = state.pawn_cache[key & (PawnCacheSize - 1)];
   if (e.key == key) return e;
 
   e.key = key;

@@ -7,7 +7,7 @@
 #include "board/position.h"
 #include "eval/eval_bits.h"
 
-struct EvalCaches;
+struct EvalState;
 
 // One 128-byte slot of the pawn cache. Pairs are indexed [white, black].
 struct alignas(64) PawnCacheEntry {
@@ -46,7 +46,7 @@ void init_pawn_tables();
 
 // The entry of the position's pawn configuration in the given cache,
 // computed on a miss.
-PawnCacheEntry& lookup_pawn_entry(const Position& pos, EvalCaches& caches);
+PawnCacheEntry& lookup_pawn_entry(const Position& pos, EvalState& state);
 
 // c's shelter from the entry's previous slot or computed afresh, made the
 // latest; king_shelter calls it when the king square or the castling rights

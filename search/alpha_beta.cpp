@@ -10,46 +10,9 @@
 #include "search/statistics.h"
 #include "search/thread_pool.h"
 #include "search/time_manager.h"
-#include "search/tune.h"
 #include "syzygy/tbprobe.h"
 
 namespace {
-
-// Upcoming repetition: the fewest reversible plies before a position that a
-// move could repeat.
-constexpr int RepetitionPlies = 3;
-// A PV node from this depth marks its entries as PV entries.
-constexpr Depth TablePvDepth = 5;
-// Tablebase results are stored this much deeper than the node: no search
-// below it could know better.
-constexpr Depth TablebaseDepthBonus = 6;
-// The static evaluation moves by the parent's statistics score over this.
-constexpr int EvalHistoryDivisor = 512;
-// Razoring: at this depth, this far below alpha.
-constexpr Depth RazorDepth = 1;
-constexpr Value RazorMargin = 600;
-// Static futility: up to this depth, a margin per ply, smaller when improving.
-constexpr Depth FutilityDepth = 6;
-constexpr Value FutilityMarginPerPly = 175;
-constexpr Value FutilityImprovingCut = 50;
-// Null move: not after a parent move with a statistics score above this; a
-// fail high from this depth on (or near a known win) is verified, and the
-// evaluation's lead over beta reduces by at most this much.
-constexpr int NullMoveStatLimit = 23199;
-constexpr Depth NullVerificationDepth = 12;
-constexpr Depth NullMaxLeadReduction = 3;
-// ProbCut: from this depth, beta raised by a margin (smaller when
-// improving), a few captures tried (twice as many at cut nodes) and searched
-// this much shallower.
-constexpr Depth ProbCutDepth = 5;
-constexpr Value ProbCutMargin = 216;
-constexpr Value ProbCutImprovingCut = 48;
-constexpr int ProbCutTries = 2;
-constexpr Depth ProbCutReduction = 4;
-// Internal iterative deepening: from this depth without a table move, a
-// search this much shallower.
-constexpr Depth IidDepth = 8;
-constexpr Depth IidReduction = 7;
 
 // Singular searches leave the excluded move out and keep their own entries:
 // the key takes the move shifted into its upper half, sign-extended.
@@ -63,19 +26,10 @@ inline void check_clock(Thread* thread) {
   if (main && --main->poll_countdown <= 0) poll_limits(*main);
 }
 
-// The table's entry for the node, its value and its move.
-inline void probe_table(SearchStackEntry* ss, NodeFrame& n) {
-  n.tte = TT.probe(n.key, n.tt_hit);
-  n.tt_value = n.tt_hit ? from_stored_value(n.tte->value(), ss->ply) : NoValue;
-  n.tt_move = n.tt_hit ? n.tte->move() : NoMove;
-}
-
-// Table cutoff: a hit deep enough to end the node. Quiet moves behind the
-// bound still teach the histories.
+// Transposition cutoff: a hit deep enough to end the node. Quiet moves
+// behind the bound still teach the histories.
 std::optional<Value> table_cutoff(const Position& pos, SearchStackEntry* ss, const NodeFrame& n) {
-  if (!n.tt_hit || n.tte->depth() < n.depth || n.tt_value == NoValue ||
-      !bound_allows(n.tte->bound(), n.tt_value, n.beta))
-    return std::nullopt;
+  if (!table_cuts_off(n, n.depth, n.beta)) return std::nullopt;
   Move m = n.tt_move;
   if (!m) return n.tt_value;
   if (n.tt_value >= n.beta) {
@@ -89,8 +43,8 @@ std::optional<Value> table_cutoff(const Position& pos, SearchStackEntry* ss, con
   return n.tt_value;
 }
 
-// Tablebases: win, loss or draw; a value when the probe ends the node. In a
-// PV node a bound that does not end it narrows the window instead.
+// Tablebase probe: win, loss or draw; a value when the probe ends the node.
+// In a PV node a bound that does not end it narrows the window instead.
 template <NodeKind Kind>
 std::optional<Value> probe_tablebases(Position& pos, SearchStackEntry* ss, NodeFrame& n) {
   int pieces = pos.total_count();
@@ -132,14 +86,12 @@ std::optional<Value> probe_tablebases(Position& pos, SearchStackEntry* ss, NodeF
 // one; a position met for the first time stores its evaluation at once.
 void evaluate_node(Position& pos, SearchStackEntry* ss, NodeFrame& n) {
   if (n.tt_hit) {
-    Value stored = n.tte->eval();
-    n.unadjusted_eval = ss->static_eval = n.eval = stored == NoValue ? evaluate(pos) : stored;
-    if (n.tt_value != NoValue && bound_refines(n.tte->bound(), n.tt_value, n.eval))
-      n.eval = n.tt_value;
+    n.eval = evaluate_from_table(pos, ss, n);
+    n.unadjusted_eval = ss->static_eval;
     return;
   }
   if ((ss - 1)->current_move == NullMove) {
-    n.unadjusted_eval = ss->static_eval = n.eval = NullMoveTempo - (ss - 1)->static_eval;
+    n.unadjusted_eval = ss->static_eval = n.eval = evaluate_after_null_move(ss);
   } else {
     n.unadjusted_eval = evaluate(pos);
     ss->static_eval = n.eval = n.unadjusted_eval - (ss - 1)->stat_score / EvalHistoryDivisor;
@@ -147,8 +99,8 @@ void evaluate_node(Position& pos, SearchStackEntry* ss, NodeFrame& n) {
   n.tte->save(n.key, NoValue, n.tt_pv, BoundNone, DepthEvalOnly, NoMove, n.unadjusted_eval);
 }
 
-// Null move: if passing still fails high, the position is good enough.
-// Deep results are verified with null moves barred for this side.
+// Null-move pruning: if passing still fails high, the position is good
+// enough. Deep results are verified with null moves barred for this side.
 std::optional<Value> null_move_cutoff(Position& pos, SearchStackEntry* ss, const NodeFrame& n) {
   Thread* thread = pos.owner_thread();
   Color us = pos.side_to_move();
@@ -176,12 +128,13 @@ std::optional<Value> null_move_cutoff(Position& pos, SearchStackEntry* ss, const
 
   // Passing proves no mate.
   if (v >= MateBoundValue) v = beta;
-  if (thread->nmp_ply || (std::abs(beta) < KnownWinValue && depth < NullVerificationDepth))
+  if (thread->nmp_ply || (std::abs(beta) < KnownWinValue && depth < NullVerificationMinDepth))
     return v;
 
   // The verification: null moves are barred for this side over the first
-  // three quarters of the remaining depth.
-  thread->nmp_ply = ss->ply + 3 * (depth - r) / 4;
+  // share (three quarters) of the remaining depth.
+  thread->nmp_ply =
+      ss->ply + NullVerificationShareNumerator * (depth - r) / NullVerificationShareDenominator;
   thread->nmp_color = us;
   Value w = alpha_beta<NonPV>(pos, ss, beta - 1, beta, depth - r, false);
   thread->nmp_ply = 0;
@@ -242,27 +195,31 @@ template <NodeKind Kind>
   n.depth = depth;
   n.cut_node = cut_node;
 
+  // Upcoming repetition.
   if (draw_ahead_cuts_off(pos, ss, n.alpha, n.beta, n.depth, root)) return n.alpha;
 
+  // Initialise: the check, the move count and the selective depth.
   n.in_check = pos.checkers() != 0;
   ss->move_count = 0;
   if (PvNode && ss->ply >= thread->sel_depth) thread->sel_depth = ss->ply + 1;
 
+  // Time check.
   check_clock(thread);
 
   if (!root) {
-    // Stop, draw or ply limit.
+    // Immediate returns: stop, draw or ply limit.
     if (Threads.stop_flag.load(std::memory_order_relaxed) || pos.is_draw(ss->ply) ||
         ss->ply >= SearchPlyLimit)
       return ss->ply >= SearchPlyLimit && !n.in_check ? evaluate(pos) : draw_score(n.depth, thread);
 
-    // Mate distance: no line from here can beat a mate already found nearer
-    // the root.
+    // Mate-distance pruning: no line from here can beat a mate already
+    // found nearer the root.
     n.alpha = std::max(mated_in(ss->ply), n.alpha);
     n.beta = std::min(mate_in(ss->ply + 1), n.beta);
     if (n.alpha >= n.beta) return n.alpha;
   }
 
+  // Prepare the next plies.
   (ss + 1)->ply = ss->ply + 1;
   (ss + 1)->excluded_move = NoMove;
   ss->current_move = NoMove;
@@ -276,17 +233,20 @@ template <NodeKind Kind>
   n.key = node_key(pos, n.excluded_move);
   probe_table(ss, n);
   if (root) n.tt_move = thread->root_moves[thread->pv_index].pv[0];
-  n.tt_pv = (n.tt_hit && n.tte->is_pv()) || (PvNode && n.depth >= TablePvDepth);
+  n.tt_pv = (n.tt_hit && n.tte->is_pv()) || (PvNode && n.depth >= TablePvMinDepth);
   n.best_value = -InfiniteValue;
   n.max_value = InfiniteValue;
 
+  // Transposition cutoff.
   if (!PvNode)
     if (std::optional<Value> v = table_cutoff(pos, ss, n)) return *v;
 
+  // Tablebase probe.
   if (!root && tb_max_pieces)
     if (std::optional<Value> v = probe_tablebases<Kind>(pos, ss, n)) return *v;
 
-  // In check: no evaluation and no forward pruning, every evasion is searched.
+  // Static evaluation. In check there is none and no forward pruning: every
+  // evasion is searched.
   if (n.in_check) {
     ss->static_eval = n.eval = n.unadjusted_eval = NoValue;
     n.improving = false;
@@ -299,28 +259,32 @@ template <NodeKind Kind>
   if (!root && Switches.razoring && n.depth == RazorDepth && n.eval <= n.alpha - RazorMargin)
     return quiescence<Kind>(pos, ss, n.alpha, n.beta);
 
+  // Improving: better than two plies ago.
   n.improving = ss->static_eval >= (ss - 2)->static_eval || (ss - 2)->static_eval == NoValue;
 
   // Static futility: far enough above beta that one move will not undo it.
-  if (!PvNode && Switches.futility && n.depth <= FutilityDepth &&
-      n.eval - (FutilityMarginPerPly - FutilityImprovingCut * n.improving) * n.depth >= n.beta &&
+  if (!PvNode && Switches.futility && n.depth <= StaticFutilityMaxDepth &&
+      n.eval - (StaticFutilityMarginPerPly - StaticFutilityImprovingCut * n.improving) * n.depth >=
+          n.beta &&
       n.eval < KnownWinValue)
     return n.eval;
 
-  // Null move.
+  // Null-move pruning.
   if (!PvNode && Switches.null_move)
     if (std::optional<Value> v = null_move_cutoff(pos, ss, n)) return *v;
 
   // ProbCut.
-  if (!PvNode && Switches.probcut && n.depth >= ProbCutDepth && std::abs(n.beta) < MateBoundValue)
+  if (!PvNode && Switches.probcut && n.depth >= ProbCutMinDepth &&
+      std::abs(n.beta) < MateBoundValue)
     if (std::optional<Value> v = probcut(pos, ss, n)) return *v;
 
   // Internal iterative deepening: a shallow search finds a move to try first.
-  if (n.depth >= IidDepth && !n.tt_move) {
+  if (n.depth >= IidMinDepth && !n.tt_move) {
     alpha_beta<Kind>(pos, ss, n.alpha, n.beta, n.depth - IidReduction, n.cut_node);
     probe_table(ss, n);
   }
 
+  // The move loop.
   return move_loop<Kind>(pos, ss, n);
 }
 

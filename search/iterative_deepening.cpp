@@ -93,7 +93,7 @@ LineResult search_line(Thread& thread, SearchStackEntry* ss, size_t multi_pv, Va
     beta = std::min(p + AspirationDelta, InfiniteValue);
     delta = AspirationDelta;
     Value v = base_optimism + p * OptimismScale / (std::abs(p) + OptimismDamping);
-    thread.optimism = packed_optimism(v, thread.root_pos.side_to_move());
+    thread.eval_state.optimism = packed_optimism(v, thread.root_pos.side_to_move());
   }
 
   Value value;
@@ -186,7 +186,7 @@ void Thread::search() {
     // would stop them all (see fault_in_pages); alone, the thread lets its
     // tables fault in as it goes and holds only the pages it uses.
     if (Threads.threads.size() > 1)
-      fault_in_pages(&counter_moves, reinterpret_cast<char*>(&eval_caches + 1) -
+      fault_in_pages(&counter_moves, reinterpret_cast<char*>(&eval_state + 1) -
                                          reinterpret_cast<char*>(&counter_moves));
     histories_in_use = true;
   }
@@ -212,7 +212,7 @@ void Thread::search() {
   size_t multi_pv = multi_pv_count(root_moves.size(), skill_active);
 
   Value base_optimism = optimism_base(root_pos);
-  optimism = packed_optimism(base_optimism, root_pos.side_to_move());
+  eval_state.optimism = packed_optimism(base_optimism, root_pos.side_to_move());
 
   while (++root_depth < SearchPlyLimit && !stopped() &&
          !(main && Limits.depth && root_depth > Limits.depth)) {

@@ -11,43 +11,11 @@
 #include "search/statistics.h"
 #include "search/thread_pool.h"
 #include "search/time_manager.h"
-#include "search/tune.h"
 #include "uci/console.h"
 #include "uci/notation.h"
 
 namespace {
 
-constexpr int MaxCapturesSearched = 32;
-constexpr int MaxQuietsSearched = 64;
-
-// The main thread names each root move it starts once the search is this old.
-constexpr int64_t ReportCurrentMoveAfter = 3000;
-// Singular extension: from this depth, for a table move whose lower bound is
-// at most this much shallower than the node; the tuned margins are scaled
-// down by SingularMarginScale.
-constexpr Depth SingularDepth = 8;
-constexpr Depth SingularBoundSlack = 3;
-constexpr int SingularMarginScale = 32;
-// Shallow pruning: a quiet move is cut by its pair histories up to this
-// reduced depth (one more after a good parent move), by futility up to this
-// one, and by a static exchange that loses more than this per reduced ply
-// squared.
-constexpr Depth HistoryPruningDepth = 2;
-constexpr Depth FutilityPruningDepth = 6;
-constexpr int QuietSeeMarginPerPlySquared = 29;
-// Late-move reductions: from this depth; one ply less after a parent move
-// this late; two more at cut nodes and two less for a move that escapes a
-// capture. The statistics score is centred on its offset, and every divisor
-// of it takes one ply off.
-constexpr Depth ReductionDepth = 3;
-constexpr int LateParentMoveCount = 15;
-constexpr Depth CutNodeReduction = 2;
-constexpr Depth EscapeReduction = 2;
-constexpr int StatScoreOffset = 4000;
-constexpr int StatScorePerPly = 20000;
-// Every move failed low: in PV nodes and from this depth the parent's quiet
-// move earns a bonus.
-constexpr Depth FailLowBonusDepth = 3;
 // The extension step's answer when even without the table move the node
 // fails high.
 constexpr Depth MultiCut = -1;
@@ -62,7 +30,7 @@ struct MoveFacts {
 };
 
 inline int futility_move_count(bool improving, Depth depth) {
-  return (improving + 1) * (depth * depth + 5) / 2;
+  return (improving + 1) * (depth * depth + FutilityMoveCountBase) / FutilityMoveCountDivisor;
 }
 
 inline Value singular_margin(bool checking_and_safe, Depth depth) {
@@ -72,7 +40,7 @@ inline Value singular_margin(bool checking_and_safe, Depth depth) {
 }
 
 inline bool singular_candidate(const NodeFrame& n, Move m, bool root) {
-  return n.depth >= SingularDepth && m == n.tt_move && !root && !n.excluded_move &&
+  return n.depth >= SingularMinDepth && m == n.tt_move && !root && !n.excluded_move &&
          std::abs(n.tt_value) < KnownWinValue && (n.tte->bound() & BoundLower) &&
          n.tte->depth() >= n.depth - SingularBoundSlack;
 }
@@ -94,7 +62,8 @@ inline Depth extension(Position& pos, SearchStackEntry* ss, const NodeFrame& n, 
     Value singular_beta =
         n.tt_value + singular_margin(mv.gives_check && pos.see_at_least(m, 0), n.depth);
     ss->excluded_move = m;
-    Value v = alpha_beta<NonPV>(pos, ss, singular_beta - 1, singular_beta, n.depth / 2, n.cut_node);
+    Value v = alpha_beta<NonPV>(pos, ss, singular_beta - 1, singular_beta,
+                                n.depth / SingularSearchDepthDivisor, n.cut_node);
     ss->excluded_move = NoMove;
     if (v < singular_beta) return 1;
     return n.cut_node && singular_beta > n.beta ? MultiCut : 0;
@@ -119,10 +88,10 @@ inline bool prunes_shallow(const Position& pos, const SearchStackEntry* ss, cons
   const Depth new_depth = n.depth - 1 + extension;
   Depth lmr_depth = std::max(new_depth - reduction<Kind>(n.improving, n.depth, move_count), 0);
   const bool good_parent = (ss - 1)->stat_score > 0 || (ss - 1)->move_count == 1;
-  if (lmr_depth <= HistoryPruningDepth + good_parent &&
+  if (lmr_depth <= HistoryPruningMaxDepth + good_parent &&
       pair_histories_negative(ss, mv.moved, mv.to))
     return true;
-  if (lmr_depth <= FutilityPruningDepth && !n.in_check &&
+  if (lmr_depth <= FutilityPruningMaxDepth && !n.in_check &&
       ss->static_eval + FutilityPruningValue + FutilityPruningFactor * lmr_depth <= n.alpha)
     return true;
   return !pos.see_at_least(m, -QuietSeeMarginPerPlySquared * lmr_depth * lmr_depth);
@@ -159,7 +128,9 @@ inline Depth late_move_reduction(const Position& pos, const SearchStackEntry* ss
     r -= ss->stat_score / StatScorePerPly;
   }
   r = std::min(Switches.reduction_cap, std::max(r, 0));
-  if (ss->ply < n.depth / 2 - 1 && DeepAnalysisLive.load(std::memory_order_relaxed)) r = 0;
+  if (ss->ply < n.depth / DeepAnalysisDepthDivisor - DeepAnalysisPlyMargin &&
+      DeepAnalysisLive.load(std::memory_order_relaxed))
+    r = 0;
   return r;
 }
 
@@ -200,6 +171,7 @@ Value move_loop(Position& pos, SearchStackEntry* ss, NodeFrame& n) {
   Thread* thread = pos.owner_thread();
   const Color us = pos.side_to_move();
 
+  // The move selector, the lists of searched moves and the move-count limit.
   const ContinuationSlices continuation(ss);
   Move counter_move = thread->counter_moves[pos.piece_on(n.prev_sq)][n.prev_sq];
   MoveSelector selector(pos, n.tt_move, n.depth, &thread->quiet_history, &thread->capture_history,
@@ -216,44 +188,52 @@ Value move_loop(Position& pos, SearchStackEntry* ss, NodeFrame& n) {
 
   Move m;
   while ((m = selector.next_candidate(move_count_pruning)) != NoMove) {
+    // Skip the excluded move, and at the root the moves of other lines.
     if (m == n.excluded_move) continue;
     if (root && !among_root_moves(thread, m)) continue;
     // The child's cluster loads while the move is judged; fetched only once
     // the move had passed the pruning tests, it arrived too late to hide.
     TT.prefetch(pos.key_after_move(m));
 
+    // Move count; at the root the current-move report.
     ss->move_count = ++move_count;
     if (root && thread->as_main() && elapsed() > ReportCurrentMoveAfter)
       print_current_move(pos, n.depth, m, thread->pv_index + move_count);
 
+    // The move's facts.
     if (PvNode) (ss + 1)->pv = nullptr;
     const MoveFacts mv{m, pos.moved_piece(m), to_square(m), pos.is_capture_or_promotion(m),
                        pos.move_gives_check(m)};
 
+    // Extension.
     const Depth ext = extension(pos, ss, n, mv, root);
     if (ext == MultiCut) return n.beta;
     const Depth new_depth = n.depth - 1 + ext;
 
+    // Shallow pruning.
     if (!root && Switches.shallow_pruning && pos.piece_material(us) &&
         n.best_value >= NoMatedScoreFloor) {
       move_count_pruning = move_count >= late_move_count;
       if (prunes_shallow<Kind>(pos, ss, n, mv, ext, move_count, move_count_pruning)) continue;
     }
 
+    // Legality; root moves are legal by construction.
     if (!root && !pos.is_legal(m)) {
       ss->move_count = --move_count;
       continue;
     }
 
+    // Make the move.
     ss->current_move = m;
     ss->continuation_history = &thread->continuation_history[mv.moved][mv.to];
     PositionState st;
     pos.make_move(m, st, mv.gives_check);
 
-    // Late moves first get a reduced null-window search; the children read
-    // a quiet move's statistics score from its stack entry.
+    // Late move reduction: late moves first get a reduced null-window
+    // search; the children read a quiet move's statistics score from its
+    // stack entry.
     bool full_depth_search;
-    if (Switches.reductions && n.depth >= ReductionDepth && move_count > 1 &&
+    if (Switches.reductions && n.depth >= LateReductionMinDepth && move_count > 1 &&
         (!mv.capture_or_promotion || move_count_pruning)) {
       if (!mv.capture_or_promotion) ss->stat_score = quiet_stat_score(thread, continuation, us, mv);
       Depth r = late_move_reduction<Kind>(pos, ss, n, mv, move_count, tt_capture);
@@ -264,23 +244,28 @@ Value move_loop(Position& pos, SearchStackEntry* ss, NodeFrame& n) {
       full_depth_search = !PvNode || move_count > 1;
     }
 
-    // A null-window search at full depth, then in PV nodes the full window.
+    // Full-depth search, with a null window.
     if (full_depth_search)
       value = -alpha_beta<NonPV>(pos, ss + 1, -(n.alpha + 1), -n.alpha, new_depth, !n.cut_node);
 
+    // PV search: the first move, and any that raises alpha, with the full
+    // window.
     if (PvNode && (move_count == 1 || (value > n.alpha && (root || value < n.beta)))) {
       child_pv[0] = NoMove;
       (ss + 1)->pv = child_pv;
       value = -alpha_beta<PV>(pos, ss + 1, -n.beta, -n.alpha, new_depth, false);
     }
 
+    // Unmake the move; a stopped search's values mean nothing.
     pos.unmake_move(m);
     if (Threads.stop_flag.load(std::memory_order_relaxed)) return DrawValue;
 
+    // Root results.
     if (root)
       record_root_move(thread, m, value, move_count == 1 || value > n.alpha, move_count,
                        (ss + 1)->pv);
 
+    // Best value and best move; a fail high ends the loop.
     if (value > n.best_value) {
       n.best_value = value;
       if (value > n.alpha) {
@@ -294,6 +279,7 @@ Value move_loop(Position& pos, SearchStackEntry* ss, NodeFrame& n) {
       }
     }
 
+    // Searched moves, which the histories learn from at the end.
     if (m != best_move) {
       if (mv.capture_or_promotion && capture_count < MaxCapturesSearched)
         captures_searched[capture_count++] = m;
@@ -317,15 +303,17 @@ Value move_loop(Position& pos, SearchStackEntry* ss, NodeFrame& n) {
     for (int i = 0; i < capture_count; ++i)
       update_capture_history(pos, captures_searched[i], -deeper_bonus);
     if (parent_move_refuted_early(pos, ss)) update_previous_move(pos, ss, -deeper_bonus);
-  } else if (!pos.taken_piece() && (PvNode || n.depth >= FailLowBonusDepth) &&
+  } else if (!pos.taken_piece() && (PvNode || n.depth >= FailLowBonusMinDepth) &&
              is_ok_move((ss - 1)->current_move)) {
     // Every move failed low: the parent's quiet move was a good one.
     update_previous_move(pos, ss, history_bonus(n.depth));
   }
 
+  // Tablebase cap; a search without the excluded move stores nothing.
   if (PvNode) n.best_value = std::min(n.best_value, n.max_value);
   if (n.excluded_move) return n.best_value;
 
+  // Store.
   Bound bound = n.best_value >= n.beta          ? BoundLower
                 : PvNode && best_move != NoMove ? BoundExact
                                                 : BoundUpper;

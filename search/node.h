@@ -1,32 +1,23 @@
-// What the two halves of an alpha-beta node share: the values the node steps
-// prepare for the move loop, and the small helpers both halves use.
+// What the two halves of an alpha-beta node share, and what the quiescence
+// search shares with them: the values the node steps prepare for the move
+// loop, the table probe, the evaluation of a table hit, and the small
+// helpers. The constants they all go by are in search_rules.h.
 #pragma once
 
 #include <algorithm>
 
 #include "board/position.h"
+#include "eval/evaluate.h"
+#include "search/search_rules.h"
 #include "search/search_tables.h"
 #include "search/search_types.h"
 #include "search/thread.h"
 #include "tt/transposition_table.h"
 
-// Margins shared by the main and the quiescence search.
-// After a null move the evaluation is the parent's, negated, plus this tempo.
-constexpr Value NullMoveTempo = 56;
-// A best value from here up is no mated score: pruning may go on.
-constexpr Value NoMatedScoreFloor = -MateBoundValue + 1;
-// From this depth a draw scores +1 or -1 (see draw_score).
-constexpr Depth VariedDrawDepth = 4;
-// Late-move reductions: the product of two table entries is in units of
-// 1/ReductionScale² of a ply; beyond one ply (and the rounding step) a node
-// that is not improving reduces one ply more.
-constexpr int32_t ReductionScale = 1024;
-constexpr int32_t DeepReductionProduct = ReductionScale * ReductionScale + ReductionScale - 1;
-
 // Draws away from the horizon score +1 or -1 by node-count parity, so that
 // the search does not settle on one drawing line.
 inline Value draw_score(Depth depth, const Thread* thread) {
-  if (depth < VariedDrawDepth) return DrawValue;
+  if (depth < VariedDrawMinDepth) return DrawValue;
   return 2 * static_cast<Value>(thread->nodes.load(std::memory_order_relaxed) & 1) - 1;
 }
 
@@ -42,10 +33,52 @@ inline bool bound_refines(Bound bound, Value tt_value, Value eval) {
   return bound & (tt_value > eval ? BoundLower : BoundUpper);
 }
 
+// What the table knows of a node, alpha-beta or quiescence: the entry for
+// its key, and on a hit the stored value (seen from this ply) and move.
+struct TableProbe {
+  Key key;
+  HashEntry* tte;
+  Move tt_move;
+  Value tt_value;
+  bool tt_hit;
+};
+
+// Transposition table: the entry for the probe's key, its value and its move.
+inline void probe_table(const SearchStackEntry* ss, TableProbe& t) {
+  t.tte = TT.probe(t.key, t.tt_hit);
+  t.tt_value = t.tt_hit ? from_stored_value(t.tte->value(), ss->ply) : NoValue;
+  t.tt_move = t.tt_hit ? t.tte->move() : NoMove;
+}
+
+// Transposition cutoff: whether the entry is deep enough for this depth and
+// its bound holds its value on the side of beta the cutoff needs.
+inline bool table_cuts_off(const TableProbe& t, Depth depth, Value beta) {
+  return t.tt_hit && t.tte->depth() >= depth && t.tt_value != NoValue &&
+         bound_allows(t.tte->bound(), t.tt_value, beta);
+}
+
+// Static evaluation on a table hit (the stand pat of the quiescence search):
+// the stored one, or a fresh one where the entry holds none, goes to the
+// stack entry; the result is that, or the table value where the stored
+// bound makes it the better estimate.
+inline Value evaluate_from_table(Position& pos, SearchStackEntry* ss, const TableProbe& t) {
+  Value stored = t.tte->eval();
+  Value static_eval = ss->static_eval = stored == NoValue ? evaluate(pos) : stored;
+  return t.tt_value != NoValue && bound_refines(t.tte->bound(), t.tt_value, static_eval)
+             ? t.tt_value
+             : static_eval;
+}
+
+// Static evaluation after a null move: the parent's, negated, plus the tempo.
+inline Value evaluate_after_null_move(const SearchStackEntry* ss) {
+  return NullMoveTempo - (ss - 1)->static_eval;
+}
+
 // Late-move reduction in plies for the move count at this depth.
 template <NodeKind Kind>
 inline Depth reduction(bool improving, Depth depth, int move_count) {
-  int32_t p = ReductionTable[std::min(depth, 63)] * ReductionTable[std::min(move_count, 63)];
+  int32_t p = ReductionTable[std::min(depth, ReductionTableLast)] *
+              ReductionTable[std::min(move_count, ReductionTableLast)];
   return (p / ReductionScale + ReductionScale / 2) / ReductionScale +
          (p > DeepReductionProduct && !improving) - (Kind == PV);
 }
@@ -68,7 +101,7 @@ struct ContinuationSlices {
 // The moved piece's square on the mover's fifth rank or beyond.
 inline bool is_advanced_pawn_move(const Position& pos, Move m) {
   return type_of(pos.moved_piece(m)) == Pawn &&
-         relative_rank_of(pos.side_to_move(), from_square(m)) >= 4;
+         relative_rank_of(pos.side_to_move(), from_square(m)) >= AdvancedPawnRank;
 }
 
 // The child's line behind this move; a missing child line counts as empty.
@@ -90,23 +123,18 @@ inline PieceSquareHistory* empty_slice(Thread* thread) {
   return &thread->continuation_history[NoPiece][SqA1];
 }
 
-// The one home of a node's values from its entry to its end: the window and
-// depth as the node steps narrow them, the table's answer and the
+// The one home of a node's values from its entry to its end: the table's
+// answer, the window and depth as the node steps narrow them, and the
 // evaluations. alpha_beta fills it on entry and the move loop goes on with it.
-struct NodeFrame {
+struct NodeFrame : TableProbe {
   Value alpha;
   Value beta;
   Depth depth;
   bool cut_node;
   bool in_check;
-  bool tt_hit;
   bool tt_pv;
   bool improving;
-  Key key;
-  HashEntry* tte;
-  Move tt_move;
   Move excluded_move;
-  Value tt_value;
   Value best_value;
   Value max_value;
   // The evaluation the pruning rules judge by: the static one, refined by

@@ -11,17 +11,6 @@
 
 namespace {
 
-// Table depths of the horizon search: its first ply (which searches checks
-// too, and every node in check) ranks above the captures-only plies.
-constexpr Depth DepthChecksPly = 0;
-constexpr Depth DepthCapturesOnly = -1;
-// Futility: the stand-pat score plus this and the victim's value must reach
-// alpha for a capture to be worth a look.
-constexpr Value FutilityMargin = 128;
-// In check, quiet evasions that lose material are pruned after this many
-// moves at the first ply (and at once deeper).
-constexpr int EvasionsBeforePruning = 2;
-
 // A quiet-looking capture that cannot lift the score to alpha even with the
 // victim's whole value: skip it, but let the bound it gives stand. A move
 // kept because its exchange gains material is marked as winning it.
@@ -55,28 +44,27 @@ Value quiescence(Position& pos, SearchStackEntry* ss, Value alpha, Value beta, D
     ss->pv[0] = NoMove;
   }
 
+  // Initialise: no move yet, the next ply and the check.
   ss->current_move = NoMove;
   ss->continuation_history = empty_slice(thread);
   (ss + 1)->ply = ss->ply + 1;
   const bool in_check = pos.checkers() != 0;
 
-  // Repetitions score exactly 0 here, not the varied draw of the main search.
+  // Immediate returns: repetitions score exactly 0 here, not the varied
+  // draw of the main search.
   if (pos.is_draw(ss->ply) || ss->ply >= SearchPlyLimit)
     return ss->ply >= SearchPlyLimit && !in_check ? evaluate(pos) : DrawValue;
 
-  // The first ply also searches checks, so its entries rank above the rest.
+  // Table depth: the first ply also searches checks, so its entries rank
+  // above the rest.
   const Depth tt_depth = in_check || depth >= 0 ? DepthChecksPly : DepthCapturesOnly;
 
-  Key key = pos.key();
-  bool tt_hit;
-  HashEntry* tte = TT.probe(key, tt_hit);
-  Value tt_value = tt_hit ? from_stored_value(tte->value(), ss->ply) : NoValue;
-  Move tt_move = tt_hit ? tte->move() : NoMove;
-  bool pv_hit = tt_hit && tte->is_pv();
-
-  if (!PvNode && tt_hit && tte->depth() >= tt_depth && tt_value != NoValue &&
-      bound_allows(tte->bound(), tt_value, beta))
-    return tt_value;
+  // Transposition table, and its cutoff.
+  TableProbe t;
+  t.key = pos.key();
+  probe_table(ss, t);
+  const bool pv_hit = t.tt_hit && t.tte->is_pv();
+  if (!PvNode && table_cuts_off(t, tt_depth, beta)) return t.tt_value;
 
   // Stand pat: the side to move may decline every capture.
   Value best_value, futility_base;
@@ -84,28 +72,25 @@ Value quiescence(Position& pos, SearchStackEntry* ss, Value alpha, Value beta, D
     ss->static_eval = NoValue;
     best_value = futility_base = -InfiniteValue;
   } else {
-    if (tt_hit) {
-      Value stored = tte->eval();
-      ss->static_eval = best_value = stored == NoValue ? evaluate(pos) : stored;
-      if (tt_value != NoValue && bound_refines(tte->bound(), tt_value, best_value))
-        best_value = tt_value;
-    } else {
-      ss->static_eval = best_value = (ss - 1)->current_move == NullMove
-                                         ? NullMoveTempo - (ss - 1)->static_eval
-                                         : evaluate(pos);
-    }
+    if (t.tt_hit)
+      best_value = evaluate_from_table(pos, ss, t);
+    else
+      ss->static_eval = best_value =
+          (ss - 1)->current_move == NullMove ? evaluate_after_null_move(ss) : evaluate(pos);
     if (best_value >= beta) {
-      if (!tt_hit)
-        tte->save(key, to_stored_value(best_value, ss->ply), false, BoundLower, DepthEvalOnly,
-                  NoMove, ss->static_eval);
+      if (!t.tt_hit)
+        t.tte->save(t.key, to_stored_value(best_value, ss->ply), false, BoundLower, DepthEvalOnly,
+                    NoMove, ss->static_eval);
       return best_value;
     }
     if (PvNode && best_value > alpha) alpha = best_value;
-    futility_base = best_value + FutilityMargin;
+    futility_base = best_value + QuiescenceFutilityMargin;
   }
 
+  // The move selector: captures, at the first ply quiet checks too, and in
+  // check every evasion.
   const ContinuationSlices continuation(ss);
-  MoveSelector selector(pos, tt_move, depth, &thread->quiet_history, &thread->capture_history,
+  MoveSelector selector(pos, t.tt_move, depth, &thread->quiet_history, &thread->capture_history,
                         continuation.slice, to_square((ss - 1)->current_move));
   int move_count = 0;
   Move best_move = NoMove;
@@ -118,23 +103,27 @@ Value quiescence(Position& pos, SearchStackEntry* ss, Value alpha, Value beta, D
     const bool gives_check = pos.move_gives_check(m);
     ++move_count;
 
+    // Futility.
     bool gains_material = false;
     if (!in_check && !gives_check && futility_base > -KnownWinValue &&
         !is_advanced_pawn_move(pos, m) &&
         futility_skips(pos, m, futility_base, alpha, best_value, gains_material))
       continue;
 
-    // Once one evasion has been searched, quiet evasions that lose material
-    // are not worth a look. An exchange that gains material does not lose it.
+    // Evasion pruning: once one evasion has been searched, quiet evasions
+    // that lose material are not worth a look. An exchange that gains
+    // material does not lose it.
     const bool evasion_prunable = in_check && (depth != 0 || move_count > EvasionsBeforePruning) &&
                                   best_value >= NoMatedScoreFloor && !pos.is_capture(m);
     if ((!in_check || evasion_prunable) && !gains_material && !pos.see_at_least(m, 0)) continue;
 
+    // Legality: an illegal move does not count.
     if (!pos.is_legal(m)) {
       --move_count;
       continue;
     }
 
+    // Search the move.
     ss->current_move = m;
     ss->continuation_history = &thread->continuation_history[pos.moved_piece(m)][to_square(m)];
     PositionState st;
@@ -142,6 +131,7 @@ Value quiescence(Position& pos, SearchStackEntry* ss, Value alpha, Value beta, D
     Value value = -quiescence<Kind>(pos, ss + 1, -beta, -alpha, depth - 1);
     pos.unmake_move(m);
 
+    // Best value and best move; a fail high ends the loop.
     if (value > best_value) {
       best_value = value;
       if (value > alpha) {
@@ -153,15 +143,18 @@ Value quiescence(Position& pos, SearchStackEntry* ss, Value alpha, Value beta, D
     }
   }
 
+  // Diversity ("Vielfalt"), before the mate test and the store.
   best_value = diversify(best_value, Switches.diversity);
 
+  // Checkmate: in check without a legal evasion.
   if (in_check && best_value == -InfiniteValue) return mated_in(ss->ply);
 
+  // Store.
   Bound bound = best_value >= beta                 ? BoundLower
                 : PvNode && best_value > old_alpha ? BoundExact
                                                    : BoundUpper;
-  tte->save(key, to_stored_value(best_value, ss->ply), pv_hit, bound, tt_depth, best_move,
-            ss->static_eval);
+  t.tte->save(t.key, to_stored_value(best_value, ss->ply), pv_hit, bound, tt_depth, best_move,
+              ss->static_eval);
   return best_value;
 }
 

@@ -2,10 +2,12 @@
 
 #include <cmath>
 
-int32_t ReductionTable[64];
+#include "search/search_rules.h"
+
+int32_t ReductionTable[ReductionTableSize];
 
 void init_search_tables() {
   ReductionTable[0] = 0;
-  for (int i = 1; i < 64; ++i)
-    ReductionTable[i] = static_cast<int32_t>(std::log(i) * 1024 / 1.396424004376894);
+  for (int i = 1; i < ReductionTableSize; ++i)
+    ReductionTable[i] = static_cast<int32_t>(std::log(i) * ReductionScale / ReductionLogDivisor);
 }

@@ -4,8 +4,12 @@
 #include <cstdint>
 
 // Late-move reductions grow with the logarithm of depth and of move count:
-// entry i is ln(i) scaled by 1024 / 1.396424004376894, entry 0 is 0.
-extern int32_t ReductionTable[64];
+// entry i is ln(i) scaled by ReductionScale / ReductionLogDivisor (see
+// search_rules.h), entry 0 is 0. Depths and move counts beyond the table
+// read its last entry.
+constexpr int ReductionTableSize = 64;
+constexpr int ReductionTableLast = ReductionTableSize - 1;
+extern int32_t ReductionTable[ReductionTableSize];
 
 // Fills the late-move reduction table.
 void init_search_tables();

@@ -4,10 +4,15 @@
 #pragma once
 
 #include "board/position.h"
+#include "search/search_rules.h"
 #include "search/search_types.h"
 
-// Bonus for a move that proved itself at depth d; 0 beyond depth 17.
-constexpr int history_bonus(Depth d) { return d > 17 ? 0 : 29 * d * d + 138 * d - 134; }
+// Bonus for a move that proved itself at depth d; 0 beyond the bonus depth.
+constexpr int history_bonus(Depth d) {
+  return d > HistoryBonusMaxDepth
+             ? 0
+             : HistoryBonusPerPlySquared * d * d + HistoryBonusPerPly * d - HistoryBonusOffset;
+}
 
 // The (piece, destination) entries of the slices 1, 2, 4 and 6 plies back,
 // wherever a real move was made there.

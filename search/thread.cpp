@@ -42,12 +42,7 @@ Thread::Thread(size_t idx, bool bind) : index(idx), bind_to_node(bind) {
 Thread::Thread(size_t idx, CacheOwnerOnly) : index(idx), searching(false) { fill_hooks(); }
 
 void Thread::fill_hooks() {
-  pawn_slots = reinterpret_cast<const char*>(eval_caches.pawn_cache);
-  material_slots = reinterpret_cast<const char*>(eval_caches.material_cache);
-  pawn_slot_mask = PawnCacheSize - 1;
-  material_slot_mask = MaterialCacheSize - 1;
-  pawn_slot_size = sizeof(PawnCacheEntry);
-  material_slot_size = sizeof(MaterialCacheEntry);
+  attach_eval_state(*this, eval_state);
   hash_prefetch = prefetch_table_slot;
   owner = this;
 }

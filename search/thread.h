@@ -1,7 +1,8 @@
 // A search thread and its own data. Every thread owns its root position, root
-// moves, history tables, evaluation caches and counters; the only values other
+// moves, history tables, evaluation state and counters; the only values other
 // threads read while it runs are the two counters. Its positions reach it
-// through the board's hook record (node counter, prefetch targets).
+// through the board's hook record (node counter, prefetch targets, evaluation
+// state).
 #pragma once
 
 #include <atomic>
@@ -17,7 +18,7 @@
 #include "board/position.h"
 #include "board/thread_hooks.h"
 #include "board/types.h"
-#include "eval/eval_caches.h"
+#include "eval/eval_state.h"
 #include "platform/memory.h"
 #include "platform/native_thread.h"
 #include "search/search_types.h"
@@ -87,13 +88,11 @@ struct Thread : ThreadHooks {
   MovePairHistory continuation_history;
   // Set by the first search (which, with other threads about, first faults
   // in the pages of everything from counter_moves to the end of
-  // eval_caches): from then on the histories' pages are in use.
+  // eval_state): from then on the histories' pages are in use.
   bool histories_in_use = false;
 
-  // Packed bonus added to every evaluation of this thread, from white's
-  // point of view; the search sets it to favour the root side to move.
-  Score optimism = 0;
-  EvalCaches eval_caches;
+  // The caches and the optimism of every evaluation on this thread.
+  EvalState eval_state;
 
  protected:
   MainThread* main_identity = nullptr;

@@ -4,21 +4,6 @@
 
 #include "uci/options.h"
 
-// clang-format off
-int NullSearchDepthFactor       = 38;
-int NullSearchValue             = 249;
-int NullReductionDepthValue     = 1000;
-int NullReductionDepthFactor    = 66;
-int NullReductionDepth          = 256;
-int NullReductionPawnValue      = 200;
-int ExtensionSearchDepthFactor1 = 19;
-int ExtensionSearchValue1       = 177;
-int ExtensionSearchDepthFactor2 = 80;
-int ExtensionSearchValue2       = 1;
-int FutilityPruningValue        = 256;
-int FutilityPruningFactor       = 200;
-// clang-format on
-
 namespace {
 
 std::string trim_blanks(const std::string& s) {

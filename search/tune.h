@@ -9,10 +9,8 @@
 
 struct EngineOption;
 
-extern int NullSearchDepthFactor, NullSearchValue, NullReductionDepthValue,
-    NullReductionDepthFactor, NullReductionDepth, NullReductionPawnValue,
-    ExtensionSearchDepthFactor1, ExtensionSearchValue1, ExtensionSearchDepthFactor2,
-    ExtensionSearchValue2, FutilityPruningValue, FutilityPruningFactor;
+// The twelve parameters live with the rules they belong to.
+#include "search/search_rules.h"
 
 class Tune {
  public:

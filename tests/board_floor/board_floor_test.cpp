@@ -85,6 +85,9 @@ TEST(BoardFloor, HooksCountMovesAndReceiveTheNullMoveKey) {
   hooks.pawn_slot_size = 128;
   hooks.material_slot_size = 64;
   hooks.hash_prefetch = record_prefetch;
+  // The board only hands the evaluation state on: any address will do.
+  static char state_stand_in;
+  hooks.eval_state = reinterpret_cast<EvalState*>(&state_stand_in);
 
   Position pos;
   std::deque<PositionState> states(1);
@@ -93,6 +96,11 @@ TEST(BoardFloor, HooksCountMovesAndReceiveTheNullMoveKey) {
                        false, &states.front(), &hooks));
   EXPECT_EQ(pos.thread_hooks(), &hooks);
   EXPECT_EQ(pos.owner_thread(), nullptr);
+  EXPECT_EQ(pos.eval_state(), hooks.eval_state);
+  Position detached = pos;
+  detached.detach_from_thread();
+  EXPECT_EQ(detached.thread_hooks(), nullptr);
+  EXPECT_EQ(detached.eval_state(), nullptr);
 
   // Captures, a pawn push, castling: each counted once.
   const char* moves[] = {"e5f7", "e8f7", "e1g1", "h3g2", "a2a4"};

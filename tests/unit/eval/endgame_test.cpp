@@ -1,4 +1,4 @@
-#include "eval/eval_caches.h"
+#include "eval/eval_state.h"
 #include "eval_test_setup.h"
 
 namespace {
@@ -73,7 +73,7 @@ TEST_F(EvalTest, ScalingEvaluatorsGiveTheirVerdicts) {
   };
   for (const ScaleCase& c : cases) {
     TestPosition t(c.fen);
-    const MaterialCacheEntry& e = lookup_material_entry(t.pos, t.thread->eval_caches);
+    const MaterialCacheEntry& e = lookup_material_entry(t.pos, *t.eval.state);
     EXPECT_EQ(entry_scale_factor(e, t.pos, c.strong), c.expected) << c.why;
   }
 }

@@ -1,7 +1,7 @@
 #include <cmath>
 #include <sstream>
 
-#include "eval/eval_caches.h"
+#include "eval/eval_state.h"
 #include "eval_test_setup.h"
 
 namespace {
@@ -18,16 +18,16 @@ double trace_total(const std::string& text) {
 TEST_F(EvalTest, StartPositionGivesTempoPlusOptimism) {
   TestPosition t(StartFen);
   EXPECT_EQ(evaluate(t.pos), 28);
-  t.thread->optimism = pack_score(50, 25);
+  t.eval.state->optimism = pack_score(50, 25);
   EXPECT_EQ(evaluate(t.pos), 50 + 28);
-  t.thread->optimism = -pack_score(50, 25);  // favouring black
+  t.eval.state->optimism = -pack_score(50, 25);  // favouring black
   EXPECT_EQ(evaluate(t.pos), -50 + 28);
 
   TestPosition black(std::string(StartFen).replace(std::string(StartFen).find(" w "), 3, " b "));
   EXPECT_EQ(evaluate(black.pos), 28);
 }
 
-TEST_F(EvalTest, PositionWithoutThreadUsesCachesOfItsOwn) {
+TEST_F(EvalTest, PositionWithoutStateUsesOneOfItsOwn) {
   init_test_tables();
   PositionState st{};
   Position pos;
@@ -37,8 +37,8 @@ TEST_F(EvalTest, PositionWithoutThreadUsesCachesOfItsOwn) {
 
 TEST_F(EvalTest, QueenUpExitsLazilyWithoutTempo) {
   TestPosition t("rnb1kbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
-  const MaterialCacheEntry& me = lookup_material_entry(t.pos, t.thread->eval_caches);
-  const PawnCacheEntry& pe = lookup_pawn_entry(t.pos, t.thread->eval_caches);
+  const MaterialCacheEntry& me = lookup_material_entry(t.pos, *t.eval.state);
+  const PawnCacheEntry& pe = lookup_pawn_entry(t.pos, *t.eval.state);
   const Score base = t.pos.square_score() + me.imbalance_score() + pe.structure_score[White] -
                      pe.structure_score[Black];
   const Value lazy = (score_mg(base) + score_eg(base)) / 2;
@@ -87,9 +87,9 @@ TEST_F(EvalTest, EndGameScalingByBishopsAndPawns) {
 
 TEST_F(EvalTest, TraceTableLayout) {
   TestPosition t(StartFen);
-  t.thread->optimism = pack_score(40, 20);
+  t.eval.state->optimism = pack_score(40, 20);
   const std::string text = trace_evaluation(t.pos);
-  EXPECT_EQ(t.thread->optimism, 0);  // the table shows the plain evaluation
+  EXPECT_EQ(t.eval.state->optimism, 0);  // the table shows the plain evaluation
 
   std::istringstream in(text);
   std::string line;

@@ -51,20 +51,20 @@ const ValueCase ValueCases[] = {
 // clang-format on
 
 TEST_F(EvalTest, RecordedPositionsKeepTheirValues) {
-  // Each position alone, then all on one thread whose caches hold the others.
+  // Each position alone, then all on one state whose caches hold the others.
   TestPosition shared(ValueCases[0].fen, ValueCases[0].chess960);
   for (const ValueCase& c : ValueCases) {
     TestPosition t(c.fen, c.chess960);
-    t.thread->optimism = pack_score(c.optimism_mg, c.optimism_eg);
+    t.eval.state->optimism = pack_score(c.optimism_mg, c.optimism_eg);
     EXPECT_EQ(evaluate(t.pos), c.value) << c.fen;
     EXPECT_EQ(evaluate(t.pos), c.value) << c.fen << ", from the caches";
   }
   for (const ValueCase& c : ValueCases) {
     PositionState st{};
     Position pos;
-    ASSERT_TRUE(pos.set_from_fen(c.fen, c.chess960, &st, shared.thread.get()));
-    shared.thread->optimism = pack_score(c.optimism_mg, c.optimism_eg);
-    EXPECT_EQ(evaluate(pos), c.value) << c.fen << ", on a shared thread";
+    ASSERT_TRUE(pos.set_from_fen(c.fen, c.chess960, &st, &shared.eval.hooks));
+    shared.eval.state->optimism = pack_score(c.optimism_mg, c.optimism_eg);
+    EXPECT_EQ(evaluate(pos), c.value) << c.fen << ", on a shared state";
   }
 }
 

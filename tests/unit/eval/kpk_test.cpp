@@ -54,7 +54,7 @@ TEST_F(EvalTest, KpkBitbaseAgreesWithTheSyzygyTable) {
   tb_init(test_data_path("syzygy"));
 
   // A probe that fails fails the test (the loop asserts every probe).
-  auto thread = std::make_unique<Thread>();
+  OwnedEvalState eval;
   int compared = 0, mismatches = 0, wins = 0;
   for (Square wp = SqA2; wp <= SqH7; ++wp) {
     if (file_of(wp) > 3) continue;
@@ -66,7 +66,7 @@ TEST_F(EvalTest, KpkBitbaseAgreesWithTheSyzygyTable) {
           if (stm == White && (PawnCaptureSets[White][wp] & SquareMask[bk])) continue;
           PositionState st{};
           Position pos;
-          ASSERT_TRUE(pos.set_from_fen(kpk_fen(wk, wp, bk, stm), false, &st, thread.get()));
+          ASSERT_TRUE(pos.set_from_fen(kpk_fen(wk, wp, bk, stm), false, &st, &eval.hooks));
           ProbeState ps;
           const int wdl = tb_query_wdl(pos, &ps);
           ASSERT_NE(ps, ProbeFailed) << pos.fen();

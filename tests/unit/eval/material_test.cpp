@@ -1,12 +1,12 @@
 #include <set>
 
-#include "eval/eval_caches.h"
+#include "eval/eval_state.h"
 #include "eval_test_setup.h"
 
 namespace {
 
 MaterialCacheEntry& entry_of(TestPosition& t) {
-  return lookup_material_entry(t.pos, t.thread->eval_caches);
+  return lookup_material_entry(t.pos, *t.eval.state);
 }
 
 TEST_F(EvalTest, StartPositionMaterialIsBalancedMiddleGame) {
@@ -91,10 +91,9 @@ const char* const Codes[] = {"KPK",   "KNNK",  "KBNK",  "KRKP",   "KRKB",   "KRK
 
 TEST_F(EvalTest, EndgameRegistryFindsEveryCodeForBothStrongColours) {
   init_test_tables();
-  auto thread = std::make_unique<Thread>();
-  EvalCaches& caches = thread->eval_caches;
-  caches.endgames.build();
-  EXPECT_EQ(caches.endgames.size(), 34u);  // no two codes share a key
+  auto state = std::make_unique<EvalState>();
+  state->endgames.build();
+  EXPECT_EQ(state->endgames.size(), 34u);  // no two codes share a key
 
   std::set<Key> keys;
   for (const char* code : Codes) {
@@ -106,14 +105,14 @@ TEST_F(EvalTest, EndgameRegistryFindsEveryCodeForBothStrongColours) {
       Position pos;
       pos.set_from_endgame_code(code, c, &st);
       keys.insert(pos.material_key());
-      const MaterialCacheEntry& e = lookup_material_entry(pos, caches);
+      const MaterialCacheEntry& e = lookup_material_entry(pos, *state);
       if (!scaling) {
-        const ValueEvaluator* v = caches.endgames.find_value(pos.material_key());
+        const ValueEvaluator* v = state->endgames.find_value(pos.material_key());
         ASSERT_NE(v, nullptr) << code << " " << c;
         EXPECT_EQ(v->strong_side, c) << code;
         EXPECT_EQ(e.value_evaluator, v) << code;
       } else {
-        const ScalingEvaluator* s = caches.endgames.find_scaling(pos.material_key());
+        const ScalingEvaluator* s = state->endgames.find_scaling(pos.material_key());
         ASSERT_NE(s, nullptr) << code << " " << c;
         EXPECT_EQ(s->strong_side, c) << code;
         EXPECT_EQ(e.value_evaluator, nullptr) << code;
@@ -130,8 +129,8 @@ TEST_F(EvalTest, EndgameRegistryFindsEveryCodeForBothStrongColours) {
 TEST_F(EvalTest, MaterialCacheHitReturnsTheSameSlot) {
   TestPosition a("4k3/8/8/8/8/8/8/R3K3 w - - 0 1");
   TestPosition b("8/8/3k4/8/8/8/8/4K2R b - - 0 1");  // same material elsewhere
-  MaterialCacheEntry& e = lookup_material_entry(a.pos, a.thread->eval_caches);
-  EXPECT_EQ(&lookup_material_entry(b.pos, a.thread->eval_caches), &e);
+  MaterialCacheEntry& e = lookup_material_entry(a.pos, *a.eval.state);
+  EXPECT_EQ(&lookup_material_entry(b.pos, *a.eval.state), &e);
 }
 
 }  // namespace

@@ -39,12 +39,12 @@ struct Sample {
 std::vector<Sample> sample_positions() {
   std::mt19937 rng(20240611);
   std::vector<Sample> out;
-  auto thread = std::make_unique<Thread>();
+  OwnedEvalState eval;
   for (const StartCase& start : Starts)
     for (int game = 0; game < 4; ++game) {
       std::vector<PositionState> states(64);
       Position pos;
-      EXPECT_TRUE(pos.set_from_fen(start.fen, start.chess960, &states[0], thread.get()))
+      EXPECT_TRUE(pos.set_from_fen(start.fen, start.chess960, &states[0], &eval.hooks))
           << start.fen << ": " << fen_error(start.fen, start.chess960);
       for (int ply = 1; ply < 40; ++ply) {
         MoveBuffer moves(pos);
