@@ -100,7 +100,7 @@ class ManualPage(unittest.TestCase):
                     self.assertEqual((page_lo, page_hi), (lo, hi), "range")
                     self.assertEqual(page_choices, choices, "choices")
                     # A default the page states in words ("the number of
-                    # hardware threads", "empty") is checked by its meaning.
+                    # processors ...", "empty") is checked by its meaning.
                     if page_default == "empty":
                         self.assertEqual(default, "")
                     elif page_default is not None and (kind != "spin" or
