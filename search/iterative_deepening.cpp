@@ -5,10 +5,10 @@
 
 #include "eval/piece_values.h"
 #include "platform/clock.h"
+#include "platform/console.h"
 #include "search/search_report.h"
 #include "search/thread_pool.h"
 #include "search/time_manager.h"
-#include "uci/console.h"
 
 namespace {
 

@@ -9,12 +9,12 @@
 #include "board/movegen.h"
 #include "board/perft.h"
 #include "book/book.h"
+#include "platform/console.h"
 #include "search/iterative_deepening.h"
 #include "search/search_report.h"
 #include "search/thread_pool.h"
 #include "search/time_manager.h"
 #include "tt/transposition_table.h"
-#include "uci/console.h"
 #include "uci/notation.h"
 
 namespace {

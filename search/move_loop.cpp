@@ -7,12 +7,12 @@
 
 #include "board/move_selector.h"
 #include "eval/piece_values.h"
+#include "platform/console.h"
 #include "search/node.h"
 #include "search/statistics.h"
 #include "search/thread_pool.h"
 #include "search/time_manager.h"
 #include "search/tune.h"
-#include "uci/console.h"
 #include "uci/notation.h"
 
 namespace {

@@ -1,6 +1,5 @@
 #include "uci/startup.h"
 
-#include <iostream>
 
 #include "board/bitboard.h"
 #include "board/position.h"
@@ -8,20 +7,19 @@
 #include "eval/kpk_bitbase.h"
 #include "eval/pawns.h"
 #include "eval/piece_values.h"
+#include "platform/console.h"
 #include "search/search_tables.h"
 #include "search/thread_pool.h"
 #include "search/tune.h"
 #include "tt/transposition_table.h"
-#include "uci/console.h"
 #include "uci/debug_log.h"
 #include "uci/identity.h"
 #include "uci/options.h"
 
 void print_startup_banner() {
-  // No search thread exists yet, so no console lock is needed.
-  std::cout << system_report() << std::endl;
-  std::cout << engine_identity(false) << std::endl;
-  std::cout << processor_line() << std::endl;
+  sync_println(system_report());
+  sync_println(engine_identity(false));
+  sync_println(processor_line());
 }
 
 void init_tables() {
@@ -34,8 +32,6 @@ void init_tables() {
 }
 
 void initialise_engine() {
-  // The table reports under the console lock like every other line.
-  TT.print_line = sync_println;
   init_options();  // also sets the piece values
   Tune::register_entries();
   init_tables();

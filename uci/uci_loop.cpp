@@ -6,8 +6,8 @@
 
 #include "eval/evaluate.h"
 #include "platform/clock.h"
+#include "platform/console.h"
 #include "uci/bench.h"
-#include "uci/console.h"
 #include "uci/identity.h"
 #include "uci/notation.h"
 #include "uci/options.h"
