@@ -4,7 +4,7 @@
 #include <sstream>
 
 #include "board/notation.h"
-#include "eval/piece_values.h"
+#include "board/piece_values.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <string>
 
 #include "board/bitboard.h"
+#include "board/piece_values.h"
 #include "board/thread_hooks.h"
 #include "board/types.h"
-#include "eval/piece_values.h"
 
 // Per-ply record. make_move copies the fields up to en_passant_square from the
 // previous record and recomputes the rest.
@@ -209,8 +209,8 @@ inline Bitboard Position::attackers_of(Square s, Bitboard occupied) const {
 }
 
 inline bool Position::attacked_by(Color c, Square s, Bitboard occupied) const {
-  if ((PawnCaptureSets[c ^ 1][s] & pieces(c, Pawn)) | (PieceAttacks[Knight][s] & pieces(c, Knight)) |
-      (PieceAttacks[King][s] & pieces(c, King)))
+  if ((PawnCaptureSets[c ^ 1][s] & pieces(c, Pawn)) |
+      (PieceAttacks[Knight][s] & pieces(c, Knight)) | (PieceAttacks[King][s] & pieces(c, King)))
     return true;
   Bitboard diagonal = pieces(c, Bishop, Queen), straight = pieces(c, Rook, Queen);
   return ((PieceAttacks[Bishop][s] & diagonal) && (bishop_attacks(s, occupied) & diagonal)) ||

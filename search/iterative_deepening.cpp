@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "eval/piece_values.h"
+#include "board/piece_values.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "search/search_report.h"

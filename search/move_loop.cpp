@@ -6,7 +6,7 @@
 #include <string>
 
 #include "board/move_selector.h"
-#include "eval/piece_values.h"
+#include "board/piece_values.h"
 #include "platform/console.h"
 #include "search/node.h"
 #include "search/statistics.h"

@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "board/movegen.h"
-#include "eval/piece_values.h"
+#include "board/piece_values.h"
 #include "syzygy/tbprobe.h"
 
 namespace {

@@ -30,7 +30,7 @@
 #include <vector>
 
 #include "board/movegen.h"
-#include "eval/piece_values.h"
+#include "board/piece_values.h"
 #include "tools/engine_process.h"
 #include "tools/game_record.h"
 #include "tools/pgn.h"

@@ -1,6 +1,6 @@
 #include "uci/notation.h"
 
-#include "eval/piece_values.h"
+#include "board/piece_values.h"
 
 std::string score_to_text(Value v) {
   if (v >= -31799 && v <= 31799) return "cp " + std::to_string(v * 100 / PawnValueEg);

@@ -1,12 +1,11 @@
 #include "uci/startup.h"
 
-
 #include "board/bitboard.h"
+#include "board/piece_values.h"
 #include "board/position.h"
 #include "book/book.h"
 #include "eval/kpk_bitbase.h"
 #include "eval/pawns.h"
-#include "eval/piece_values.h"
 #include "platform/console.h"
 #include "search/search_tables.h"
 #include "search/thread_pool.h"

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "../startup_tables.h"
+#include "board/piece_values.h"
 #include "board/position.h"
-#include "eval/piece_values.h"
 #include "uci/notation.h"
 #include "uci/startup.h"
 

@@ -14,8 +14,8 @@
 #include "../startup_tables.h"
 #include "board/bitboard.h"
 #include "board/movegen.h"
+#include "board/piece_values.h"
 #include "board/position.h"
-#include "eval/piece_values.h"
 #include "syzygy/tbprobe.h"
 #include "uci/startup.h"
 
