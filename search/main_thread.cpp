@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "board/movegen.h"
+#include "board/notation.h"
 #include "board/perft.h"
 #include "book/book.h"
 #include "platform/console.h"
@@ -15,7 +16,6 @@
 #include "search/thread_pool.h"
 #include "search/time_manager.h"
 #include "tt/transposition_table.h"
-#include "uci/notation.h"
 
 namespace {
 

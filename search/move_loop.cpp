@@ -6,6 +6,7 @@
 #include <string>
 
 #include "board/move_selector.h"
+#include "board/notation.h"
 #include "board/piece_values.h"
 #include "platform/console.h"
 #include "search/node.h"
@@ -13,7 +14,6 @@
 #include "search/thread_pool.h"
 #include "search/time_manager.h"
 #include "search/tune.h"
-#include "uci/notation.h"
 
 namespace {
 

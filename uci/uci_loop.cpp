@@ -4,12 +4,12 @@
 #include <iostream>
 #include <limits>
 
+#include "board/notation.h"
 #include "eval/evaluate.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "uci/bench.h"
 #include "uci/identity.h"
-#include "uci/notation.h"
 #include "uci/options.h"
 #include "uci/position_printout.h"
 #include "uci/startup.h"

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "board/movegen.h"
+#include "board/notation.h"
 #include "eval/evaluate.h"
 #include "search/search_tables.h"
 #include "search/search_types.h"
@@ -16,7 +17,6 @@
 #include "search/tune.h"
 #include "tt/transposition_table.h"
 #include "uci/identity.h"
-#include "uci/notation.h"
 #include "uci/options.h"
 #include "uci/startup.h"
 #include "uci/uci_loop.h"
@@ -145,8 +145,8 @@ TEST(AlphaBeta, ExchangeAnswersFallAsTheThresholdRises) {
       bool previous = true;
       for (Value threshold = -1300; threshold <= 1300; ++threshold) {
         bool holds = node.pos.see_at_least(sm.move, threshold);
-        ASSERT_FALSE(holds && !previous) << fen << " " << move_to_text(sm.move, false) << " "
-                                         << threshold;
+        ASSERT_FALSE(holds && !previous)
+            << fen << " " << move_to_text(sm.move, false) << " " << threshold;
         previous = holds;
       }
     }

@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "board/notation.h"
 #include "platform/clock.h"
 #include "search/iterative_deepening.h"
 #include "search/main_thread.h"
 #include "search/search_report.h"
 #include "search/thread.h"
 #include "search/time_manager.h"
-#include "uci/notation.h"
 #include "uci/options.h"
 #include "uci/startup.h"
 

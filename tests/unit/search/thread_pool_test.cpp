@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "uci/notation.h"
+#include "board/notation.h"
 #include "uci/options.h"
 #include "uci/startup.h"
 

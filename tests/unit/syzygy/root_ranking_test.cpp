@@ -5,8 +5,8 @@
 
 #include <deque>
 
+#include "board/notation.h"
 #include "tb_helpers.h"
-#include "uci/notation.h"
 #include "uci/options.h"
 
 namespace {
