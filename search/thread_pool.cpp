@@ -4,6 +4,7 @@
 #include <string>
 
 #include "board/movegen.h"
+#include "search/root_ranking.h"
 #include "search/thread_binding.h"
 #include "search/time_manager.h"
 #include "syzygy/tbprobe.h"
