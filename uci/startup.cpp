@@ -9,7 +9,6 @@
 #include "platform/console.h"
 #include "search/search_tables.h"
 #include "search/thread_pool.h"
-#include "search/tune.h"
 #include "tt/transposition_table.h"
 #include "uci/debug_log.h"
 #include "uci/identity.h"
@@ -32,7 +31,7 @@ void init_tables() {
 
 void initialise_engine() {
   init_options();  // also sets the piece values
-  Tune::register_entries();
+  register_tune_options();
   init_tables();
   // The handler makes the threads, then sizes the table from "Hash".
   apply_option(OptionName::Threads);
