@@ -182,6 +182,23 @@ const char* Position::load_fen(const std::string& text, bool chess960, PositionS
   return nullptr;
 }
 
+void Position::copy_from(const Position& other, PositionState* state, ThreadHooks* hooks) {
+  *this = other;
+  cur_state = state;
+  hooks_ = hooks;
+  owner_thread_ = hooks ? hooks->owner : nullptr;
+  // Rank 8 to rank 1, file a to h: the order of the board in a FEN text.
+  int next_slot[16] = {};
+  for (int r = 7; r >= 0; --r)
+    for (int f = 0; f <= 7; ++f) {
+      Square s = make_square(f, r);
+      if (Piece pc = board[s]) {
+        list_slot[s] = next_slot[pc];
+        piece_squares[pc][next_slot[pc]++] = s;
+      }
+    }
+}
+
 void Position::add_castling_right(Color c, Square rook) {
   Square k = king_square(c);
   bool king_side = rook > k;

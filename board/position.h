@@ -58,6 +58,11 @@ class Position {
   bool set_from_fen(const std::string& fen, bool chess960, PositionState* state,
                     ThreadHooks* hooks);
   void set_from_endgame_code(const std::string& code, Color strong, PositionState* state);
+  // A copy of the other position for the thread of the hooks, on a record
+  // that holds the other's current one. The piece lists come in board order,
+  // as a FEN text sets them, so that the moves of a search are generated in
+  // an order of the position alone, not of the moves that led to it.
+  void copy_from(const Position& other, PositionState* state, ThreadHooks* hooks);
   std::string fen() const;
   void flip();
 

@@ -6,6 +6,7 @@
 
 #include "platform/clock.h"
 #include "platform/file_mapping.h"
+#include "uci/go.h"
 #include "uci/uci_loop.h"
 
 namespace {
@@ -133,7 +134,7 @@ void run_bench(Position& pos, StateListPtr& states, const BenchCommands& command
     } else if (token == "position") {
       handle_position(pos, words, states);
     } else if (token == "ucinewgame") {
-      reset_search_state();
+      new_game();
     }
   }
 

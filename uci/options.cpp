@@ -18,6 +18,7 @@
 #include "tt/hash_file.h"
 #include "tt/transposition_table.h"
 #include "uci/debug_log.h"
+#include "uci/go.h"
 #include "uci/identity.h"
 
 namespace {
@@ -114,7 +115,7 @@ void on_threads(const EngineOption& o) {
   resize_table(static_cast<uint64_t>(option_value(OptionName::Hash)));
 }
 void on_hash(const EngineOption& o) { resize_table(static_cast<uint64_t>(spin_of(o))); }
-void on_clear_hash(const EngineOption&) { reset_search_state(); }
+void on_clear_hash(const EngineOption&) { new_game(); }
 void on_large_pages(const EngineOption&) { resize_table(0); }
 void on_syzygy_path(const EngineOption& o) { tb_init(o.current_text); }
 // The move loop reads this flag instead of looking the option up per node.

@@ -11,6 +11,7 @@
 #include "search/thread_pool.h"
 #include "tt/transposition_table.h"
 #include "uci/debug_log.h"
+#include "uci/go.h"
 #include "uci/identity.h"
 #include "uci/options.h"
 
@@ -37,7 +38,7 @@ void initialise_engine() {
   apply_option(OptionName::Threads);
   open_book(1, option_text(OptionName::Book1File));
   open_book(2, option_text(OptionName::Book2File));
-  reset_search_state();
+  new_game();
 }
 
 void shutdown_engine() {

@@ -71,17 +71,21 @@ TEST(ThreadPool, AnEmptyStateListKeepsTheHeldOne) {
                                &states->back(), owner.get()));
   pos.make_move(move_from_text(pos, "e2e4"), states->emplace_back());
   // A perft of one ply: the root set-up without a search behind it.
-  SearchLimits limits;
-  limits.perft = 1;
-  launch_search(pos, states, limits, false);
+  auto perft_request = [&](StateListPtr given) {
+    SearchRequest request;
+    request.root = pos;
+    request.states = std::move(given);
+    request.limits.perft = 1;
+    return request;
+  };
+  launch_search(perft_request(std::move(states)));
   main_thread()->wait_until_idle();
-  ASSERT_EQ(states, nullptr);
   const StateList* held = Threads.setup_states.get();
 
   // No list at all, and a list without records: both keep the held one.
   for (bool empty_list : {false, true}) {
     StateListPtr given = empty_list ? std::make_unique<StateList>() : nullptr;
-    launch_search(pos, given, limits, false);
+    launch_search(perft_request(std::move(given)));
     main_thread()->wait_until_idle();
     EXPECT_EQ(Threads.setup_states.get(), held);
     const Position& root = main_thread()->root_pos;
