@@ -79,4 +79,4 @@ Tune::OptionView Tune::Entry<int>::option_view() const {
   return {name, *value, lower, upper};
 }
 
-void Tune::Entry<int>::load(double option_value) { *value = static_cast<int>(option_value); }
+void Tune::Entry<int>::load(double setting) { *value = static_cast<int>(setting); }

@@ -31,7 +31,7 @@ class Tune {
     virtual ~EntryBase() = default;
     virtual OptionView option_view() const = 0;
     // Sets the parameter from its option's value (truncated).
-    virtual void load(double option_value) = 0;
+    virtual void load(double setting) = 0;
   };
 
   template <typename T>
@@ -63,7 +63,7 @@ class Tune::Entry<int> : public Tune::EntryBase {
   Entry(std::string name, int* value, Range range)
       : name(std::move(name)), value(value), range(range) {}
   OptionView option_view() const override;
-  void load(double option_value) override;
+  void load(double setting) override;
 
   std::string name;
   int* value;
