@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "board/bitboard.h"
-#include "board/piece_values.h"
 #include "board/position.h"
 #include "eval/eval_caches.h"
 #include "eval/evaluate.h"
+#include "eval/piece_values.h"
 #include "search/thread.h"
 #include "uci/startup.h"
 

@@ -129,6 +129,8 @@ void MainThread::search() {
   stop_search();
   for (size_t i = 1; i < Threads.threads.size(); ++i) Threads.threads[i]->wait_until_idle();
 
+  // The nodes of the search itself: looking up a ponder move below plays a
+  // move, which counts one more.
   SearchResult result;
   result.nodes = total_nodes();
 
@@ -148,5 +150,7 @@ void MainThread::search() {
   RootMoveInfo& line = best->root_moves[0];
   result.best_move = line.pv[0];
   if (line.pv.size() > 1 || extend_with_table_move(root_pos, line)) result.ponder_move = line.pv[1];
+  // The front end answers (and, under "nodestime", settles its budget)
+  // before this thread parks, so a wait for the search waits for that too.
   if (Threads.on_result) Threads.on_result(result);
 }
