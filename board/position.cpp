@@ -86,8 +86,7 @@ const char* Position::load_fen(const std::string& text, bool chess960, PositionS
   for (Square& s : castling_rook_origin_) s = NoSquare;
   cur_state = state;
   chess960_ = chess960;
-  hooks_ = hooks;
-  owner_thread_ = hooks ? hooks->owner : nullptr;
+  attach_hooks(hooks);
 
   // Board: every placement is bounds-checked before it happens, so that even
   // text that is refused never writes outside the board or the piece lists.
@@ -182,11 +181,15 @@ const char* Position::load_fen(const std::string& text, bool chess960, PositionS
   return nullptr;
 }
 
+void Position::attach_hooks(ThreadHooks* hooks) {
+  hooks_ = hooks;
+  owner_thread_ = hooks ? hooks->owner : nullptr;
+}
+
 void Position::copy_from(const Position& other, PositionState* state, ThreadHooks* hooks) {
   *this = other;
   cur_state = state;
-  hooks_ = hooks;
-  owner_thread_ = hooks ? hooks->owner : nullptr;
+  attach_hooks(hooks);
   // Rank 8 to rank 1, file a to h: the order of the board in a FEN text.
   int next_slot[16] = {};
   for (int r = 7; r >= 0; --r)

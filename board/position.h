@@ -181,6 +181,9 @@ class Position {
   const char* load_fen(const std::string& fen, bool chess960, PositionState* state,
                        ThreadHooks* hooks);
   void add_castling_right(Color c, Square rook);
+  // The hooks of the owning thread (or none), and everything reached
+  // through them: one place for setting from FEN text and for a copy.
+  void attach_hooks(ThreadHooks* hooks);
 
   Piece board[64];
   Bitboard type_sets[8];
