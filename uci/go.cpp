@@ -47,7 +47,7 @@ ResultHandler answer_for(bool chess960, int64_t nodes_per_ms, int64_t increment)
 SearchSwitches search_switches_from_options() {
   // The lean program always prunes, and reduces without a cap.
   SearchSwitches switches;
-  if constexpr (!LeanBuild) {
+  if (!LeanBuild) {
     bool multi_probcut = option_on(OptionName::MultiProbCut);
     switches.razoring = switches.futility = switches.probcut = multi_probcut;
     switches.shallow_pruning = multi_probcut;
