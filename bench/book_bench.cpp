@@ -10,10 +10,10 @@
 
 #include "board/bitboard.h"
 #include "board/movegen.h"
+#include "board/piece_values.h"
 #include "board/position.h"
 #include "book/book_key.h"
 #include "book/polyglot_book.h"
-#include "eval/piece_values.h"
 #include "uci/startup.h"
 
 namespace {

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "board/bitboard.h"
+#include "board/piece_values.h"
 #include "board/position.h"
 #include "eval/eval_state.h"
 #include "eval/evaluate.h"
-#include "eval/piece_values.h"
 #include "uci/startup.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "board/perft.h"
-#include "eval/piece_values.h"
+#include "board/piece_values.h"
 
 namespace {
 

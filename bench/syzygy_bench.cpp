@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "board/piece_values.h"
 #include "board/position.h"
-#include "eval/piece_values.h"
 #include "syzygy/tbprobe.h"
 #include "uci/startup.h"
 

@@ -2,8 +2,8 @@
 #include <cstddef>
 #include <cstring>
 
+#include "board/piece_values.h"
 #include "board/position.h"
-#include "eval/piece_values.h"
 
 namespace {
 

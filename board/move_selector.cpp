@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "eval/piece_values.h"
+#include "board/piece_values.h"
 
 namespace {
 
@@ -178,9 +178,7 @@ Move MoveSelector::next_candidate(bool skip_quiets) {
     case QuiescenceHashMove: ++stage_; return tt_move;
 
     // Each sequence generates its captures in place and goes straight on.
-    case MainGenCaptures:
-      generate_captures();
-      [[fallthrough]];
+    case MainGenCaptures: generate_captures(); [[fallthrough]];
 
     case MainGoodCaptures:
       // Losing captures are parked in the consumed front of the buffer.
@@ -238,16 +236,12 @@ Move MoveSelector::next_candidate(bool skip_quiets) {
 
     case EvasionMoves: return take<true>([](ScoredMove*) { return true; });
 
-    case ProbCutGen:
-      generate_captures();
-      [[fallthrough]];
+    case ProbCutGen: generate_captures(); [[fallthrough]];
 
     case ProbCutCaptures:
       return take<true>([&](ScoredMove* c) { return pos.see_at_least(c->move, threshold); });
 
-    case QuiescenceGenCaptures:
-      generate_captures();
-      [[fallthrough]];
+    case QuiescenceGenCaptures: generate_captures(); [[fallthrough]];
 
     case QuiescenceCaptures:
       m = take<true>(

@@ -1,6 +1,7 @@
 #include "board/notation.h"
 
 #include "board/movegen.h"
+#include "board/piece_values.h"
 
 std::string square_to_text(Square s) {
   return {static_cast<char>('a' + file_of(s)), static_cast<char>('1' + rank_of(s))};
@@ -24,4 +25,9 @@ Move move_from_text(const Position& pos, std::string text) {
   for (const ScoredMove& m : MoveBuffer(pos))
     if (move_to_text(m.move, pos.chess960()) == text) return m.move;
   return NoMove;
+}
+
+std::string score_to_text(Value v) {
+  if (v >= -31799 && v <= 31799) return "cp " + std::to_string(v * 100 / PawnValueEg);
+  return "mate " + std::to_string(v > 0 ? (32001 - v) / 2 : (-32000 - v) / 2);
 }

@@ -4,7 +4,7 @@
 #include <sstream>
 
 #include "board/notation.h"
-#include "eval/piece_values.h"
+#include "board/piece_values.h"
 
 namespace {
 
@@ -86,9 +86,7 @@ const char* Position::load_fen(const std::string& text, bool chess960, PositionS
   for (Square& s : castling_rook_origin_) s = NoSquare;
   cur_state = state;
   chess960_ = chess960;
-  hooks_ = hooks;
-  owner_thread_ = hooks ? hooks->owner : nullptr;
-  eval_state_ = hooks ? hooks->eval_state : nullptr;
+  attach_hooks(hooks);
 
   // Board: every placement is bounds-checked before it happens, so that even
   // text that is refused never writes outside the board or the piece lists.
@@ -181,6 +179,28 @@ const char* Position::load_fen(const std::string& text, bool chess960, PositionS
   compute_state(*state);
   if (attackers_of(king_square(them)) & pieces_of(us)) return "side not to move is in check";
   return nullptr;
+}
+
+void Position::attach_hooks(ThreadHooks* hooks) {
+  hooks_ = hooks;
+  owner_thread_ = hooks ? hooks->owner : nullptr;
+  eval_state_ = hooks ? hooks->eval_state : nullptr;
+}
+
+void Position::copy_from(const Position& other, PositionState* state, ThreadHooks* hooks) {
+  *this = other;
+  cur_state = state;
+  attach_hooks(hooks);
+  // Rank 8 to rank 1, file a to h: the order of the board in a FEN text.
+  int next_slot[16] = {};
+  for (int r = 7; r >= 0; --r)
+    for (int f = 0; f <= 7; ++f) {
+      Square s = make_square(f, r);
+      if (Piece pc = board[s]) {
+        list_slot[s] = next_slot[pc];
+        piece_squares[pc][next_slot[pc]++] = s;
+      }
+    }
 }
 
 void Position::add_castling_right(Color c, Square rook) {

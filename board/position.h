@@ -6,9 +6,9 @@
 #include <string>
 
 #include "board/bitboard.h"
+#include "board/piece_values.h"
 #include "board/thread_hooks.h"
 #include "board/types.h"
-#include "eval/piece_values.h"
 
 // Per-ply record. make_move copies the fields up to en_passant_square from the
 // previous record and recomputes the rest.
@@ -58,6 +58,11 @@ class Position {
   bool set_from_fen(const std::string& fen, bool chess960, PositionState* state,
                     ThreadHooks* hooks);
   void set_from_endgame_code(const std::string& code, Color strong, PositionState* state);
+  // A copy of the other position for the thread of the hooks, on a record
+  // that holds the other's current one. The piece lists come in board order,
+  // as a FEN text sets them, so that the moves of a search are generated in
+  // an order of the position alone, not of the moves that led to it.
+  void copy_from(const Position& other, PositionState* state, ThreadHooks* hooks);
   std::string fen() const;
   void flip();
 
@@ -180,6 +185,9 @@ class Position {
   const char* load_fen(const std::string& fen, bool chess960, PositionState* state,
                        ThreadHooks* hooks);
   void add_castling_right(Color c, Square rook);
+  // The hooks of the owning thread (or none), and everything reached
+  // through them: one place for setting from FEN text and for a copy.
+  void attach_hooks(ThreadHooks* hooks);
 
   Piece board[64];
   Bitboard type_sets[8];
@@ -214,8 +222,8 @@ inline Bitboard Position::attackers_of(Square s, Bitboard occupied) const {
 }
 
 inline bool Position::attacked_by(Color c, Square s, Bitboard occupied) const {
-  if ((PawnCaptureSets[c ^ 1][s] & pieces(c, Pawn)) | (PieceAttacks[Knight][s] & pieces(c, Knight)) |
-      (PieceAttacks[King][s] & pieces(c, King)))
+  if ((PawnCaptureSets[c ^ 1][s] & pieces(c, Pawn)) |
+      (PieceAttacks[Knight][s] & pieces(c, Knight)) | (PieceAttacks[King][s] & pieces(c, King)))
     return true;
   Bitboard diagonal = pieces(c, Bishop, Queen), straight = pieces(c, Rook, Queen);
   return ((PieceAttacks[Bishop][s] & diagonal) && (bishop_attacks(s, occupied) & diagonal)) ||

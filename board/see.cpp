@@ -1,5 +1,5 @@
+#include "board/piece_values.h"
 #include "board/position.h"
-#include "eval/piece_values.h"
 
 // Each side recaptures with its least valuable piece and stops when going on
 // would lose. balance is the mover's result less the threshold should its
@@ -12,11 +12,11 @@ bool Position::exchange_at_least(Square from, Square to, int balance) const {
   // slider lookup is made only while one of them is left and not yet seen.
   Bitboard diagonal = PieceAttacks[Bishop][to] & pieces_by_types(Bishop, Queen) & occupied;
   Bitboard straight = PieceAttacks[Rook][to] & pieces_by_types(Rook, Queen) & occupied;
-  Bitboard attackers = ((PawnCaptureSets[White][to] & pieces(Black, Pawn)) |
-                        (PawnCaptureSets[Black][to] & pieces(White, Pawn)) |
-                        (PieceAttacks[Knight][to] & pieces(Knight)) |
-                        (PieceAttacks[King][to] & pieces(King))) &
-                       occupied;
+  Bitboard attackers =
+      ((PawnCaptureSets[White][to] & pieces(Black, Pawn)) |
+       (PawnCaptureSets[Black][to] & pieces(White, Pawn)) |
+       (PieceAttacks[Knight][to] & pieces(Knight)) | (PieceAttacks[King][to] & pieces(King))) &
+      occupied;
   // About a third of these captures meet no reply at all.
   if (!((attackers | diagonal | straight) & pieces_of(stm))) return true;
   if (diagonal) attackers |= bishop_attacks(to, occupied) & diagonal;

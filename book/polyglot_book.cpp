@@ -7,8 +7,8 @@
 
 #include "board/movegen.h"
 #include "book/book_key.h"
+#include "platform/console.h"
 #include "platform/regular_file.h"
-#include "uci/console.h"
 
 namespace {
 

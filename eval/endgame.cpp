@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "board/movegen.h"
+#include "board/piece_values.h"
 #include "eval/eval_bits.h"
 #include "eval/kpk_bitbase.h"
-#include "eval/piece_values.h"
 
 const Endgame<MateWithMaterial, Value> MateWithMaterialEval[2] = {
     Endgame<MateWithMaterial, Value>(White), Endgame<MateWithMaterial, Value>(Black)};

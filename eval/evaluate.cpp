@@ -6,11 +6,11 @@
 #include <memory>
 #include <sstream>
 
+#include "board/piece_values.h"
 #include "eval/eval_bits.h"
 #include "eval/eval_state.h"
 #include "eval/material.h"
 #include "eval/pawns.h"
-#include "eval/piece_values.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "board/piece_values.h"
 #include "eval/eval_state.h"
-#include "eval/piece_values.h"
 
 namespace {
 

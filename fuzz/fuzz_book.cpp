@@ -20,12 +20,12 @@
 #include <vector>
 
 #include "board/movegen.h"
+#include "board/notation.h"
+#include "board/piece_values.h"
 #include "board/position.h"
 #include "book/book_key.h"
 #include "book/polyglot_book.h"
-#include "eval/piece_values.h"
 #include "fuzz/null_output.h"
-#include "uci/notation.h"
 #include "uci/startup.h"
 
 namespace {

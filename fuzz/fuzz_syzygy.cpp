@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "board/bitboard.h"
+#include "board/piece_values.h"
 #include "board/position.h"
-#include "eval/piece_values.h"
 #include "fuzz/null_output.h"
 #include "syzygy/tbprobe.h"
 #include "tests/unit/board_text.h"

@@ -16,7 +16,6 @@
 #include "board/position.h"
 #include "fuzz/null_output.h"
 #include "search/thread_pool.h"
-#include "search/tune.h"
 #include "uci/options.h"
 #include "uci/startup.h"
 #include "uci/uci_loop.h"
@@ -88,7 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // Every input starts from the defaults and the start position.
   init_options();
-  Tune::register_entries();
+  register_tune_options();
   CommandLoop loop;
   start_command_loop(loop);
 

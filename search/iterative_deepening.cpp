@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "eval/piece_values.h"
+#include "board/piece_values.h"
 #include "platform/clock.h"
+#include "platform/console.h"
 #include "search/search_report.h"
 #include "search/thread_pool.h"
 #include "search/time_manager.h"
-#include "uci/console.h"
 
 namespace {
 

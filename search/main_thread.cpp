@@ -7,15 +7,15 @@
 #include <vector>
 
 #include "board/movegen.h"
+#include "board/notation.h"
 #include "board/perft.h"
 #include "book/book.h"
+#include "platform/console.h"
 #include "search/iterative_deepening.h"
 #include "search/search_report.h"
 #include "search/thread_pool.h"
 #include "search/time_manager.h"
 #include "tt/transposition_table.h"
-#include "uci/console.h"
-#include "uci/notation.h"
 
 namespace {
 
@@ -107,10 +107,9 @@ void MainThread::search() {
     return;
   }
 
-  Color us = root_pos.side_to_move();
-  plan_time(Limits, us, root_pos.plies_played());
+  // The limits, the time budgets, the switches and the settings came with
+  // the request.
   TT.advance_generation(Limits.infinite != 0);
-  // The switches and settings were read by launch_search.
 
   if (root_moves.empty()) {
     root_moves.emplace_back(NoMove);
@@ -130,8 +129,10 @@ void MainThread::search() {
   stop_search();
   for (size_t i = 1; i < Threads.threads.size(); ++i) Threads.threads[i]->wait_until_idle();
 
-  // Under "nodestime" the clock in nodes carries over to the next move.
-  if (Limits.nodes_per_ms) Time.node_budget += Limits.inc[us] - static_cast<int64_t>(total_nodes());
+  // The nodes of the search itself: looking up a ponder move below plays a
+  // move, which counts one more.
+  SearchResult result;
+  result.nodes = total_nodes();
 
   Thread* best = this;
   if (Settings.multi_pv == 1 && !Limits.depth && Settings.skill_level >= FullSkillLevel &&
@@ -147,9 +148,9 @@ void MainThread::search() {
   }
 
   RootMoveInfo& line = best->root_moves[0];
-  bool chess960 = root_pos.chess960();
-  std::string answer = "bestmove " + move_to_text(line.pv[0], chess960);
-  if (line.pv.size() > 1 || extend_with_table_move(root_pos, line))
-    answer += " ponder " + move_to_text(line.pv[1], chess960);
-  sync_println(answer);
+  result.best_move = line.pv[0];
+  if (line.pv.size() > 1 || extend_with_table_move(root_pos, line)) result.ponder_move = line.pv[1];
+  // The front end answers (and, under "nodestime", settles its budget)
+  // before this thread parks, so a wait for the search waits for that too.
+  if (Threads.on_result) Threads.on_result(result);
 }

@@ -6,13 +6,13 @@
 #include <string>
 
 #include "board/move_selector.h"
-#include "eval/piece_values.h"
+#include "board/notation.h"
+#include "board/piece_values.h"
+#include "platform/console.h"
 #include "search/node.h"
 #include "search/statistics.h"
 #include "search/thread_pool.h"
 #include "search/time_manager.h"
-#include "uci/console.h"
-#include "uci/notation.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <algorithm>
 
 #include "board/move_selector.h"
+#include "board/piece_values.h"
 #include "eval/evaluate.h"
-#include "eval/piece_values.h"
 #include "search/node.h"
 #include "search/statistics.h"
 

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "board/notation.h"
 #include "search/search_types.h"
 #include "search/thread_pool.h"
 #include "search/time_manager.h"
 #include "tt/transposition_table.h"
-#include "uci/notation.h"
 
 std::string pv_info_line(const Position& pos, Depth depth, Value alpha, Value beta) {
   const Thread& thread = *pos.owner_thread();

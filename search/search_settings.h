@@ -1,6 +1,6 @@
-// The search-wide settings: every option the search honours, copied by one
-// reader at the start of each search, so that the search never looks an
-// option up by name. The lean program's fixed switches are set there too.
+// The search-wide settings: every option the search honours, as plain values
+// that the front end reads from its options and hands over with each search
+// (SearchRequest), so that the search never looks an option up by name.
 #pragma once
 
 #include <atomic>
@@ -19,8 +19,9 @@ struct SearchSwitches {
 };
 extern SearchSwitches Switches;
 
-// "Deep Analysis ICC" as the option holds it now: its change handler stores
-// it, so a change during a search takes effect without a lookup per node.
+// "Deep Analysis ICC" as the option holds it now: the front end stores it
+// whenever the option changes, so a change during a search takes effect
+// without a lookup per node.
 extern std::atomic<bool> DeepAnalysisLive;
 
 // How "Analysis_Opt" bends the optimism of an analysis.
@@ -50,12 +51,6 @@ struct SearchSettings {
   int syzygy_probe_limit = 7;
 };
 extern SearchSettings Settings;
-
-// Fills Switches and Settings from the options. launch_search calls it on
-// the command-loop thread, the only one that writes options, before the
-// threads start, so no search thread ever reads the registry while a
-// "setoption" changes it.
-void read_search_settings();
 
 // Root tablebase settings, set from Settings by the root ranking step before
 // the threads start.

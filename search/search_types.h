@@ -1,5 +1,5 @@
 // Records shared by the search code: the per-ply stack entry, the root move
-// with its line, the root ranking step and the two recursive searches. The
+// with its line and the two recursive searches. The
 // search-wide settings are in search_settings.h.
 #pragma once
 
@@ -45,10 +45,6 @@ struct RootMoveInfo {
   }
 };
 using RootMoves = std::vector<RootMoveInfo>;
-
-// The root ranking step of launch_search: ranks a non-empty root list with
-// the tablebases when they cover the position, and sets the settings above.
-void rank_root_moves(Position& pos, RootMoves& moves);
 
 enum NodeKind { NonPV, PV };
 

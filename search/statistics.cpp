@@ -3,7 +3,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "eval/piece_values.h"
+#include "board/piece_values.h"
 #include "search/thread.h"
 
 void update_pair_histories(SearchStackEntry* ss, Piece pc, Square to, int bonus) {

@@ -2,7 +2,7 @@
 
 #include <mutex>
 
-#include "uci/console.h"
+#include "platform/console.h"
 
 namespace {
 

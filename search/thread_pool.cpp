@@ -4,11 +4,11 @@
 #include <string>
 
 #include "board/movegen.h"
+#include "search/root_ranking.h"
 #include "search/thread_binding.h"
 #include "search/time_manager.h"
 #include "syzygy/tbprobe.h"
 #include "tt/transposition_table.h"
-#include "uci/options.h"
 
 ThreadGroup Threads;
 SearchLimits Limits;
@@ -63,31 +63,32 @@ void clear_threads() {
   }
 }
 
-void reset_search_state() {
-  if (option_value(OptionName::NeverClearHash) != 0) return;
+void reset_search_state(const std::string& syzygy_path) {
   wait_for_search_finished();
-  Time.node_budget = 0;
   TT.clear(table_clear_workers());
   clear_threads();
-  tb_init(option_text(OptionName::SyzygyPath));
+  tb_init(syzygy_path);
 }
 
-void launch_search(const Position& pos, StateListPtr& states, const SearchLimits& limits,
-                   bool ponder) {
+void launch_search(SearchRequest request) {
   MainThread* main = main_search_thread();
   if (!main) return;
   main->wait_until_idle();
 
   Threads.stop_flag.store(false);
   main->stop_on_ponder_hit.store(false);
-  main->ponder.store(ponder);
-  Limits = limits;
-  read_search_settings();
+  main->ponder.store(request.ponder);
+  Limits = request.limits;
+  Time = request.time;
+  Switches = request.switches;
+  Settings = request.settings;
+  Threads.on_result = std::move(request.on_result);
 
+  const Position& pos = request.root;
   RootMoves root_moves;
   for (const ScoredMove& m : MoveBuffer(pos)) {
-    bool wanted = limits.search_moves.empty();
-    for (Move s : limits.search_moves) wanted = wanted || s == m.move;
+    bool wanted = Limits.search_moves.empty();
+    for (Move s : Limits.search_moves) wanted = wanted || s == m.move;
     if (wanted) root_moves.emplace_back(m.move);
   }
   if (!root_moves.empty()) {
@@ -97,16 +98,17 @@ void launch_search(const Position& pos, StateListPtr& states, const SearchLimits
     rank_root_moves(ranked, root_moves);
   }
 
+  StateListPtr& states = request.states;
   if (states && !states->empty()) Threads.setup_states = std::move(states);
-  // A pool that never received a position has nothing to search from, and
-  // its fresh record no history to bring back.
+  // A pool that never received a position has no records for the root: it
+  // gets a fresh one, a copy of the position's own without its history.
   bool keep_history = Threads.setup_states && !Threads.setup_states->empty();
-  if (!keep_history) Threads.setup_states = std::make_unique<StateList>(1);
+  if (!keep_history) {
+    Threads.setup_states = std::make_unique<StateList>(1, *pos.state());
+    Threads.setup_states->back().previous = nullptr;
+  }
 
-  // Setting a position from FEN resets the record's links and counters; the
-  // copy brings back the history that repetitions are found in.
-  PositionState saved = Threads.setup_states->back();
-  std::string fen = pos.fen();
+  // Each thread searches its own copy of the root, on the last record.
   for (auto& thread : Threads.threads) {
     thread->nmp_ply = 0;
     thread->tb_hits.store(0);
@@ -115,9 +117,8 @@ void launch_search(const Position& pos, StateListPtr& states, const SearchLimits
     thread->completed_depth = 0;
     thread->pv_index = thread->pv_last = 0;
     thread->root_moves = root_moves;
-    thread->root_pos.set_from_fen(fen, pos.chess960(), &Threads.setup_states->back(), thread.get());
+    thread->root_pos.copy_from(pos, &Threads.setup_states->back(), thread.get());
   }
-  if (keep_history) Threads.setup_states->back() = saved;
   main->wake_for_search();
 }
 

@@ -4,25 +4,21 @@
 
 #include <atomic>
 #include <cstdint>
-#include <deque>
 #include <memory>
+#include <string>
 #include <vector>
 
-#include "board/position.h"
-#include "search/search_limits.h"
+#include "search/search_request.h"
 #include "search/thread.h"
 #include "tt/transposition_table.h"
-
-// The records behind a position set by "position"; a deque keeps every
-// record at its address while moves are appended.
-using StateList = std::deque<PositionState>;
-using StateListPtr = std::unique_ptr<StateList>;
 
 struct ThreadGroup {
   std::vector<std::unique_ptr<Thread>> threads;
   std::atomic<bool> stop_flag{false};
   // The states of the last position handed over by "go".
   StateListPtr setup_states;
+  // Where the result of the search in progress goes.
+  ResultHandler on_result;
 };
 
 extern ThreadGroup Threads;
@@ -39,14 +35,14 @@ void set_thread_count(uint64_t n);
 // The table's clearing workers: one per search thread, bound as they are.
 ClearWorkers table_clear_workers();
 void clear_threads();
-// The new-game reset ("ucinewgame", "Clear_Hash", start-up): clears the
-// search state unless "NeverClearHash" is set and maps the tablebases.
-void reset_search_state();
+// The new-game reset: waits for the search, clears the table and the
+// histories and maps the tablebases of the path.
+void reset_search_state(const std::string& syzygy_path);
 
-// Starts a search (or a perft count) of the position. A non-empty state list
-// is taken over; an empty one keeps the list the pool already holds.
-void launch_search(const Position& pos, StateListPtr& states, const SearchLimits& limits,
-                   bool ponder);
+// Starts a search (or a perft count of limits.perft plies) as requested,
+// once the previous one has finished; every thread's root is a copy of the
+// request's position.
+void launch_search(SearchRequest request);
 
 // "stop" and "quit": end the running search.
 void stop_search();

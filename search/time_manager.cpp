@@ -27,8 +27,8 @@ constexpr int64_t LongestClock = int64_t(1) << 40;
 
 // This move's part of time_left, from its weight and the summed weights of
 // the later moves.
-int64_t weighted_share(int64_t time_left, double move_weight, double other_weight,
-                       double max_ratio, double steal_ratio) {
+int64_t weighted_share(int64_t time_left, double move_weight, double other_weight, double max_ratio,
+                       double steal_ratio) {
   double share_a = max_ratio * move_weight / (max_ratio * move_weight + other_weight);
   double share_b = (move_weight + steal_ratio * other_weight) / (move_weight + other_weight);
   return static_cast<int64_t>(time_left * std::min(share_a, share_b));
@@ -50,25 +50,27 @@ int64_t time_share(int64_t time_left, int moves_to_go, int ply, int slow_mover, 
                         steal_ratio);
 }
 
-void plan_time(SearchLimits& limits, Color us, int game_ply) {
-  int64_t minimum_time = Settings.minimum_thinking_time;
-  int64_t overhead = Settings.move_overhead;
-  int slow_mover = Settings.slow_mover;
-  int64_t nodes_per_ms = Settings.nodes_per_ms;
+TimeManager plan_time(SearchLimits& limits, Color us, int game_ply, const SearchSettings& settings,
+                      int64_t& node_budget) {
+  int64_t minimum_time = settings.minimum_thinking_time;
+  int64_t overhead = settings.move_overhead;
+  int slow_mover = settings.slow_mover;
+  int64_t nodes_per_ms = settings.nodes_per_ms;
   limits.time[us] = std::clamp(limits.time[us], -LongestClock, LongestClock);
   limits.inc[us] = std::clamp(limits.inc[us], -LongestClock, LongestClock);
 
   // Under "nodestime" the clock counts nodes: the budget starts from the
   // first clock of the game and then lives on from move to move.
   if (nodes_per_ms != 0) {
-    if (Time.node_budget == 0) Time.node_budget = nodes_per_ms * limits.time[us];
-    limits.time[us] = Time.node_budget;
+    if (node_budget == 0) node_budget = nodes_per_ms * limits.time[us];
+    limits.time[us] = node_budget;
     limits.inc[us] *= nodes_per_ms;
     limits.nodes_per_ms = nodes_per_ms;
   }
 
-  Time.start_time = limits.start_time;
-  Time.planned_time = Time.time_ceiling = std::max(limits.time[us], minimum_time);
+  TimeManager plan;
+  plan.start_time = limits.start_time;
+  plan.planned_time = plan.time_ceiling = std::max(limits.time[us], minimum_time);
 
   int horizon = limits.moves_to_go >= 1 && limits.moves_to_go <= MovesToGoHorizon
                     ? limits.moves_to_go
@@ -87,11 +89,12 @@ void plan_time(SearchLimits& limits, Color us, int game_ply) {
                                                OptimumStealRatio);
     int64_t t2 = minimum_time + weighted_share(time_left, weight, other_weight, MaximumMaxRatio,
                                                MaximumStealRatio);
-    Time.planned_time = std::min(Time.planned_time, t1);
-    Time.time_ceiling = std::min(Time.time_ceiling, t2);
+    plan.planned_time = std::min(plan.planned_time, t1);
+    plan.time_ceiling = std::min(plan.time_ceiling, t2);
   }
 
-  if (Settings.ponder_option) Time.planned_time += Time.planned_time / 4;
+  if (settings.ponder_option) plan.planned_time += plan.planned_time / 4;
+  return plan;
 }
 
 int64_t elapsed() {

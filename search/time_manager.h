@@ -7,21 +7,28 @@
 
 #include "board/types.h"
 #include "search/search_limits.h"
+#include "search/search_settings.h"
 
 struct MainThread;
 
+// The budgets of one search, in milliseconds since its start (nodes under
+// "nodestime").
 struct TimeManager {
-  int64_t node_budget = 0;
   int64_t start_time = 0;
   int64_t planned_time = 0;
   int64_t time_ceiling = 0;
 };
 
+// The budgets of the search in progress, as launch_search was handed them.
 extern TimeManager Time;
 
-// Plans the budgets of a search; may rewrite the side's time, increment and
-// nodes_per_ms of the limits (under "nodestime").
-void plan_time(SearchLimits& limits, Color us, int game_ply);
+// Plans the budgets of a search from its limits and the clock settings,
+// before the search is handed over. Under "nodestime" it rewrites the side's
+// time, increment and nodes_per_ms of the limits into nodes: the time is the
+// node budget, which the caller carries from move to move (0 starts it from
+// this clock).
+TimeManager plan_time(SearchLimits& limits, Color us, int game_ply, const SearchSettings& settings,
+                      int64_t& node_budget);
 // Milliseconds since "go" (nodes under "nodestime").
 int64_t elapsed();
 // Main thread, when its poll countdown runs out: stops the search at the

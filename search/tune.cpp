@@ -1,8 +1,5 @@
 #include "search/tune.h"
 
-#include <iostream>
-
-#include "uci/options.h"
 
 namespace {
 
@@ -63,24 +60,9 @@ void Tune::add_entry(const std::string& name, int* value) {
   entries().push_back(std::make_unique<Entry<int>>(name, value, default_tune_range));
 }
 
-void Tune::register_entries() {
-  for (auto& entry : entries()) entry->publish_option();
-  for (auto& entry : entries()) entry->load_from_option();
-}
-
-void Tune::Entry<int>::publish_option() {
+Tune::OptionView Tune::Entry<int>::option_view() const {
   auto [lower, upper] = range(*value);
-  if (lower == upper) return;
-  register_option(name, spin_option(*value, lower, upper, on_tune_change));
-  std::cout << name << "," << *value << "," << lower << "," << upper << ","
-            << (upper - lower) / 20.0 << ","
-            << "0.0020" << std::endl;
+  return {name, *value, lower, upper};
 }
 
-void Tune::Entry<int>::load_from_option() {
-  if (contains(name)) *value = static_cast<int>(option_value(name));
-}
-
-void on_tune_change(const EngineOption&) {
-  for (auto& entry : Tune::entries()) entry->load_from_option();
-}
+void Tune::Entry<int>::load(double setting) { *value = static_cast<int>(setting); }

@@ -1,13 +1,12 @@
-// Tuning registry: twelve integer search parameters exposed as UCI spin
-// options so that an external tuner can change them between searches.
+// Tuning registry: twelve integer search parameters that the front end
+// exposes as UCI spin options, so that an external tuner can change them
+// between searches.
 #pragma once
 
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
-
-struct EngineOption;
 
 // The twelve parameters live with the rules they belong to.
 #include "search/search_rules.h"
@@ -16,20 +15,25 @@ class Tune {
  public:
   using Range = std::pair<int, int> (*)(int);
 
+  // A parameter as its option shows it: named as the parameter, with its
+  // value as the default; lower equal to upper means no option.
+  struct OptionView {
+    std::string name;
+    int value;
+    int lower;
+    int upper;
+  };
+
   class EntryBase {
    public:
     virtual ~EntryBase() = default;
-    // Registers the parameter's option and prints its description line.
-    virtual void publish_option() = 0;
-    // Copies the option's value back into the parameter.
-    virtual void load_from_option() = 0;
+    virtual OptionView option_view() const = 0;
+    // Sets the parameter from its option's value (truncated).
+    virtual void load(double setting) = 0;
   };
 
   template <typename T>
   class Entry;
-
-  // Start-up: publishes every entry, then reads every one back.
-  static void register_entries();
 
   // Splits the parenthesised, comma-separated name list and adds one entry
   // per variable, in order.
@@ -56,8 +60,8 @@ class Tune::Entry<int> : public Tune::EntryBase {
  public:
   Entry(std::string name, int* value, Range range)
       : name(std::move(name)), value(value), range(range) {}
-  void publish_option() override;
-  void load_from_option() override;
+  OptionView option_view() const override;
+  void load(double setting) override;
 
   std::string name;
   int* value;
@@ -66,6 +70,3 @@ class Tune::Entry<int> : public Tune::EntryBase {
 
 // Default range of a parameter: 0..2v for a positive value, 2v..0 otherwise.
 std::pair<int, int> default_tune_range(int v);
-
-// Change handler of every tuning option: refreshes all twelve parameters.
-void on_tune_change(const EngineOption& option);

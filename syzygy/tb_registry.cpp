@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "board/position.h"
+#include "platform/console.h"
 #include "platform/file_mapping.h"
 #include "syzygy/tb_decoder.h"
 #include "syzygy/tb_encoding.h"
 #include "syzygy/tbprobe.h"
-#include "uci/console.h"
 
 int tb_largest_table = 0;
 

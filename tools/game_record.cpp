@@ -1,8 +1,8 @@
 #include "tools/game_record.h"
 
 #include "board/movegen.h"
+#include "board/notation.h"
 #include "eval/eval_bits.h"
-#include "uci/notation.h"
 
 namespace {
 

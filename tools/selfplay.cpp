@@ -30,11 +30,11 @@
 #include <vector>
 
 #include "board/movegen.h"
-#include "eval/piece_values.h"
+#include "board/notation.h"
+#include "board/piece_values.h"
 #include "tools/engine_process.h"
 #include "tools/game_record.h"
 #include "tools/pgn.h"
-#include "uci/notation.h"
 #include "uci/startup.h"
 
 #ifndef TOLMARIN_DATA_DIR

@@ -6,6 +6,7 @@
 #include <iostream>
 #include <vector>
 
+#include "platform/console.h"
 #include "platform/memory.h"
 #include "platform/native_thread.h"
 
@@ -107,7 +108,7 @@ void clear_with_workers(HashBucket* table, uint64_t cluster_count, ClearWorkers 
 
 }  // namespace
 
-void print_table_line(const std::string& text) { std::cout << text << std::endl; }
+void print_table_line(const std::string& text) { sync_println(text); }
 
 void TranspositionTable::advance_generation(bool infinite) {
   fresh_block = false;

@@ -5,6 +5,7 @@
 
 #include "platform/clock.h"
 #include "platform/regular_file.h"
+#include "uci/go.h"
 #include "uci/uci_loop.h"
 
 namespace {
@@ -144,7 +145,7 @@ void run_bench(Position& pos, StateListPtr& states, const BenchCommands& command
     } else if (token == "position") {
       handle_position(pos, words, states);
     } else if (token == "ucinewgame") {
-      reset_search_state();
+      new_game();
     }
   }
 

@@ -2,8 +2,8 @@
 
 #include <iostream>
 
+#include "platform/console.h"
 #include "platform/regular_file.h"
-#include "uci/console.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <sstream>
 #include <vector>
 
+#include "board/piece_values.h"
 #include "book/book.h"
-#include "eval/piece_values.h"
 #include "platform/system_info.h"
 #include "search/search_settings.h"
 #include "search/thread_pool.h"
@@ -18,6 +18,7 @@
 #include "tt/hash_file.h"
 #include "tt/transposition_table.h"
 #include "uci/debug_log.h"
+#include "uci/go.h"
 #include "uci/identity.h"
 
 namespace {
@@ -99,13 +100,22 @@ template <int Book>
 void on_book_depth(const EngineOption& o) {
   set_book_depth_limit(Book, static_cast<int32_t>(spin_of(o)));
 }
-void on_piece_value(const EngineOption&) { on_piece_value_change(); }
+// Any of the ten value options rereads all ten.
+void set_piece_values_from_options() {
+  auto value = [](const char* name) { return static_cast<int>(option_value(name)); };
+  set_piece_values({value(OptionName::PawnValueMg), value(OptionName::PawnValueEg),
+                    value(OptionName::KnightValueMg), value(OptionName::KnightValueEg),
+                    value(OptionName::BishopValueMg), value(OptionName::BishopValueEg),
+                    value(OptionName::RookValueMg), value(OptionName::RookValueEg),
+                    value(OptionName::QueenValueMg), value(OptionName::QueenValueEg)});
+}
+void on_piece_value(const EngineOption&) { set_piece_values_from_options(); }
 void on_threads(const EngineOption& o) {
   set_thread_count(static_cast<uint64_t>(spin_of(o)));
   resize_table(static_cast<uint64_t>(option_value(OptionName::Hash)));
 }
 void on_hash(const EngineOption& o) { resize_table(static_cast<uint64_t>(spin_of(o))); }
-void on_clear_hash(const EngineOption&) { reset_search_state(); }
+void on_clear_hash(const EngineOption&) { new_game(); }
 void on_large_pages(const EngineOption&) { resize_table(0); }
 void on_syzygy_path(const EngineOption& o) { tb_init(o.current_text); }
 // The move loop reads this flag instead of looking the option up per node.
@@ -124,7 +134,7 @@ void register_piece_values() {
   register_option(OptionName::QueenValueMg,  spin_option(2529, 2492, 2621, on_piece_value));
   register_option(OptionName::QueenValueEg,  spin_option(2687, 2558, 2758, on_piece_value));
   // clang-format on
-  on_piece_value_change();
+  set_piece_values_from_options();
 }
 
 }  // namespace

@@ -45,6 +45,9 @@ OptionRegistry& option_registry();
 // Builds the registry afresh with every option of the engine and its default,
 // then sets the piece values from their options.
 void init_options();
+// Appends one option per tuning parameter of the search (tune_options.cpp)
+// and prints their description lines.
+void register_tune_options();
 
 // Stores a copy under the name and gives it the next insertion index.
 void register_option(const std::string& name, const EngineOption& option);

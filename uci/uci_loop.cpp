@@ -3,13 +3,15 @@
 #include <cstdlib>
 #include <iostream>
 #include <limits>
+#include <utility>
 
+#include "board/notation.h"
 #include "eval/evaluate.h"
 #include "platform/clock.h"
+#include "platform/console.h"
 #include "uci/bench.h"
-#include "uci/console.h"
+#include "uci/go.h"
 #include "uci/identity.h"
-#include "uci/notation.h"
 #include "uci/options.h"
 #include "uci/position_printout.h"
 #include "uci/startup.h"
@@ -142,7 +144,7 @@ void handle_go(Position& pos, std::istringstream& words, StateListPtr& states) {
     else if (word == "ponder")
       ponder = true;
   }
-  launch_search(pos, states, limits, ponder);
+  start_search(pos, states, std::move(limits), ponder);
 }
 
 void start_command_loop(CommandLoop& loop) {
@@ -167,9 +169,9 @@ bool execute_command(CommandLoop& loop, const std::string& line) {
   else if (token == "q") stop_search();
   else if (token == "position" || token == "p") {
     handle_position(loop.position, words, loop.states);
-    if (option_value(OptionName::ClearSearch) != 0) reset_search_state();
+    if (option_value(OptionName::ClearSearch) != 0) new_game();
   }
-  else if (token == "ucinewgame") reset_search_state();
+  else if (token == "ucinewgame") new_game();
   else if (token == "isready") sync_println("readyok");
   else if (token == "flip") flip_position(loop);
   else if (token == "bench") run_bench(loop, words);

@@ -12,9 +12,9 @@
 
 #include "board/notation.h"
 #include "board/perft.h"
+#include "board/piece_values.h"
 #include "board/position.h"
 #include "board/thread_hooks.h"
-#include "eval/piece_values.h"
 
 namespace {
 

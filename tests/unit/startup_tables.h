@@ -2,7 +2,7 @@
 // tables), made once per test process.
 #pragma once
 
-#include "eval/piece_values.h"
+#include "board/piece_values.h"
 #include "uci/startup.h"
 
 inline void init_test_tables() {

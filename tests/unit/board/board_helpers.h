@@ -13,8 +13,8 @@
 #include "../startup_tables.h"
 #include "../test_data.h"
 #include "board/movegen.h"
+#include "board/piece_values.h"
 #include "board/position.h"
-#include "eval/piece_values.h"
 #include "uci/startup.h"
 
 constexpr const char* StartFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "board/notation.h"
 #include "board_helpers.h"
-#include "uci/notation.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "board/notation.h"
 #include "board_helpers.h"
-#include "uci/notation.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 
 #include <memory>
 
+#include "board/notation.h"
 #include "board_helpers.h"
 #include "search/thread.h"
-#include "uci/notation.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "board/history.h"
+#include "board/notation.h"
 #include "board_helpers.h"
-#include "uci/notation.h"
 
 namespace {
 
@@ -252,7 +252,8 @@ TEST(MoveSelector, QuietSequenceFollowsTheFrontAndTailRule) {
     const Move killers[2] = {NoMove, NoMove};
     std::vector<Move> seen;
     for (Move m : main_sequence(g.pos, *h, NoMove, c.depth, NoMove, killers))
-      if (std::any_of(quiets.begin(), quiets.end(), [m](const ScoredMove& q) { return q.move == m; }))
+      if (std::any_of(quiets.begin(), quiets.end(),
+                      [m](const ScoredMove& q) { return q.move == m; }))
         seen.push_back(m);
     ASSERT_EQ(seen.size(), order.size()) << c.fen;
     for (size_t i = 0; i < order.size(); ++i)

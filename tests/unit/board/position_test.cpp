@@ -273,4 +273,42 @@ TEST_F(PositionTest, RandomTextIsHandledSafely) {
   }
 }
 
+// A copy made for a thread is the position a FEN text of it would set: the
+// same pieces in the same list order (so the same moves in the same order),
+// keys and counters, on the record it was given and owned by no one here.
+TEST_F(PositionTest, CopyForAThreadIsThePositionOfItsFen) {
+  const char* starts[] = {
+      StartFen, "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 10",
+      "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 11", "n1n5/PPPk4/8/8/8/8/4Kppp/5N1N b - - 0 1"};
+  for (const char* start : starts) {
+    Game g(start);
+    ASSERT_TRUE(g.ok) << start;
+    // Captures, promotions and castling reorder the lists as they are played.
+    for (int ply = 0; ply < 60; ++ply) {
+      std::vector<Move> moves = legal_moves(g.pos);
+      if (moves.empty()) break;
+      g.play(moves[(ply * 7 + 3) % moves.size()]);
+
+      PositionState record = *g.pos.state();
+      Position copy;
+      copy.copy_from(g.pos, &record, nullptr);
+      Game parsed(g.pos.fen());
+      ASSERT_TRUE(parsed.ok) << g.pos.fen();
+      SCOPED_TRACE(g.pos.fen());
+      EXPECT_EQ(copy.state(), &record);
+      EXPECT_EQ(copy.thread_hooks(), nullptr);
+      EXPECT_EQ(copy.key(), parsed.pos.key());
+      EXPECT_EQ(copy.square_score(), parsed.pos.square_score());
+      EXPECT_EQ(copy.plies_played(), parsed.pos.plies_played());
+      for (Piece pc = WhitePawn; pc <= BlackKing; ++pc) {
+        ASSERT_EQ(copy.count(pc), parsed.pos.count(pc));
+        for (int i = 0; i < copy.count(pc); ++i)
+          EXPECT_EQ(copy.squares(pc)[i], parsed.pos.squares(pc)[i]) << int(pc) << " " << i;
+      }
+      EXPECT_EQ(legal_moves(copy), legal_moves(parsed.pos));
+      EXPECT_EQ(g.pos.state(), &g.states.back()) << "the original keeps its record";
+    }
+  }
+}
+
 }  // namespace

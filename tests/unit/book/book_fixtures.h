@@ -15,9 +15,9 @@
 
 #include "../startup_tables.h"
 #include "../test_data.h"
+#include "board/notation.h"
+#include "board/piece_values.h"
 #include "board/position.h"
-#include "eval/piece_values.h"
-#include "uci/notation.h"
 #include "uci/startup.h"
 
 inline const std::string StartFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";

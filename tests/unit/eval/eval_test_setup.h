@@ -10,13 +10,13 @@
 
 #include "../startup_tables.h"
 #include "board/bitboard.h"
+#include "board/piece_values.h"
 #include "board/position.h"
 #include "board/thread_hooks.h"
 #include "eval/eval_state.h"
 #include "eval/evaluate.h"
 #include "eval/kpk_bitbase.h"
 #include "eval/pawns.h"
-#include "eval/piece_values.h"
 #include "uci/startup.h"
 
 // An evaluation state (zero-filled, as a search thread's) and the hook

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "board/movegen.h"
+#include "board/notation.h"
 #include "eval/evaluate.h"
 #include "search/search_tables.h"
 #include "search/search_types.h"
@@ -16,7 +17,6 @@
 #include "search/tune.h"
 #include "tt/transposition_table.h"
 #include "uci/identity.h"
-#include "uci/notation.h"
 #include "uci/options.h"
 #include "uci/startup.h"
 #include "uci/uci_loop.h"

@@ -10,13 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "board/notation.h"
 #include "platform/clock.h"
 #include "search/iterative_deepening.h"
 #include "search/main_thread.h"
 #include "search/search_report.h"
 #include "search/thread.h"
 #include "search/time_manager.h"
-#include "uci/notation.h"
+#include "uci/go.h"
 #include "uci/options.h"
 #include "uci/startup.h"
 
@@ -29,9 +30,9 @@ struct Budget {
 
 // The options as a search would see them: read when it is launched.
 Budget plan(SearchLimits limits, Color us = White, int ply = 0) {
-  read_search_settings();
-  plan_time(limits, us, ply);
-  return {Time.planned_time, Time.time_ceiling};
+  int64_t node_budget = 0;
+  TimeManager t = plan_time(limits, us, ply, search_settings_from_options(), node_budget);
+  return {t.planned_time, t.time_ceiling};
 }
 
 SearchLimits clock_limits(int64_t time, int64_t inc = 0, int moves_to_go = 0) {
@@ -44,10 +45,7 @@ SearchLimits clock_limits(int64_t time, int64_t inc = 0, int moves_to_go = 0) {
 
 class TimePlan : public testing::Test {
  protected:
-  void SetUp() override {
-    init_options();
-    Time.node_budget = 0;
-  }
+  void SetUp() override { init_options(); }
   void TearDown() override { init_options(); }
 };
 
@@ -76,7 +74,6 @@ TEST_F(TimePlan, BudgetsFromTheClock) {
 // The plan sums the later moves' weights once over the horizons; each budget
 // must still be, to the millisecond, the least time_share over them.
 TEST_F(TimePlan, BudgetsAreTheLeastShareOverTheHorizons) {
-  read_search_settings();
   struct Case {
     int64_t time, inc;
     int moves_to_go, ply;
@@ -136,18 +133,19 @@ TEST_F(TimePlan, BlackPlansOnItsOwnClock) {
 
 TEST_F(TimePlan, NodesTimeCountsNodesAndKeepsTheBudget) {
   set_option("nodestime", "1000");
-  read_search_settings();
+  const SearchSettings settings = search_settings_from_options();
   SearchLimits limits = clock_limits(2000, 50);
-  plan_time(limits, White, 0);
-  EXPECT_EQ(Time.node_budget, 2000000);
+  int64_t node_budget = 0;
+  plan_time(limits, White, 0, settings, node_budget);
+  EXPECT_EQ(node_budget, 2000000);
   EXPECT_EQ(limits.time[White], 2000000);
   EXPECT_EQ(limits.inc[White], 50000);
   EXPECT_EQ(limits.nodes_per_ms, 1000);
 
   // The next move plans from what is left of the budget, not from the clock.
-  Time.node_budget = 1500000;
+  node_budget = 1500000;
   limits = clock_limits(1, 50);
-  plan_time(limits, White, 2);
+  plan_time(limits, White, 2, settings, node_budget);
   EXPECT_EQ(limits.time[White], 1500000);
 }
 

@@ -1,11 +1,13 @@
 // The pool of search threads: resizing keeps the main thread, an empty pool
-// has joined every thread, fresh histories read -1 through an empty ply, and
-// a search handed no states keeps the ones the pool holds.
+// has joined every thread, fresh histories read -1 through an empty ply, a
+// search handed no states keeps the ones the pool holds, and a search hands
+// its result to the requester instead of printing it.
 #include "search/thread_pool.h"
 
 #include <gtest/gtest.h>
 
-#include "uci/notation.h"
+#include "board/notation.h"
+#include "platform/console.h"
 #include "uci/options.h"
 #include "uci/startup.h"
 
@@ -71,17 +73,21 @@ TEST(ThreadPool, AnEmptyStateListKeepsTheHeldOne) {
                                &states->back(), owner.get()));
   pos.make_move(move_from_text(pos, "e2e4"), states->emplace_back());
   // A perft of one ply: the root set-up without a search behind it.
-  SearchLimits limits;
-  limits.perft = 1;
-  launch_search(pos, states, limits, false);
+  auto perft_request = [&](StateListPtr given) {
+    SearchRequest request;
+    request.root = pos;
+    request.states = std::move(given);
+    request.limits.perft = 1;
+    return request;
+  };
+  launch_search(perft_request(std::move(states)));
   main_thread()->wait_until_idle();
-  ASSERT_EQ(states, nullptr);
   const StateList* held = Threads.setup_states.get();
 
   // No list at all, and a list without records: both keep the held one.
   for (bool empty_list : {false, true}) {
     StateListPtr given = empty_list ? std::make_unique<StateList>() : nullptr;
-    launch_search(pos, given, limits, false);
+    launch_search(perft_request(std::move(given)));
     main_thread()->wait_until_idle();
     EXPECT_EQ(Threads.setup_states.get(), held);
     const Position& root = main_thread()->root_pos;
@@ -91,4 +97,41 @@ TEST(ThreadPool, AnEmptyStateListKeepsTheHeldOne) {
     EXPECT_EQ(root.state()->previous, &held->front());
   }
   testing::internal::GetCapturedStdout();
+}
+
+TEST(ThreadPool, TheResultGoesToTheRequesterAndTheLimitsStayAsGiven) {
+  if (!contains("Hash")) init_options();
+  init_tables();
+  std::vector<std::string> lines;
+  ConsoleSink saved = set_console_sink([&](const std::string& line) { lines.push_back(line); });
+  set_option(OptionName::Threads, "1");  // and a table sized from "Hash"
+  auto owner = std::make_unique<Thread>(7, CacheOwnerOnly{});
+  StateListPtr states = std::make_unique<StateList>(1);
+  Position pos;
+  ASSERT_TRUE(pos.set_from_fen("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3",
+                               false, &states->back(), owner.get()));
+
+  SearchRequest request;
+  request.root = pos;
+  request.states = std::move(states);
+  request.limits.depth = 4;
+  request.limits.time[White] = 123456;  // not a clock search: left as it is
+  int answers = 0;
+  SearchResult result;
+  request.on_result = [&](const SearchResult& r) {
+    ++answers;
+    result = r;
+  };
+  launch_search(std::move(request));
+  main_thread()->wait_until_idle();
+  set_console_sink(saved);
+
+  EXPECT_EQ(answers, 1);
+  EXPECT_NE(move_from_text(pos, move_to_text(result.best_move, false)), NoMove);
+  EXPECT_NE(result.ponder_move, NoMove);
+  EXPECT_EQ(result.nodes, total_nodes());
+  EXPECT_EQ(Limits.depth, 4);
+  EXPECT_EQ(Limits.time[White], 123456);
+  ASSERT_FALSE(lines.empty());
+  for (const std::string& line : lines) EXPECT_EQ(line.rfind("info ", 0), 0u) << line;
 }

@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <iostream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "platform/console.h"
 #include "uci/options.h"
 
 namespace {
@@ -15,14 +15,10 @@ namespace {
 // lines printed on the way.
 std::vector<std::string> register_with_output() {
   init_options();
-  std::ostringstream captured;
-  std::streambuf* saved = std::cout.rdbuf(captured.rdbuf());
-  Tune::register_entries();
-  std::cout.rdbuf(saved);
   std::vector<std::string> lines;
-  std::istringstream in(captured.str());
-  std::string line;
-  while (std::getline(in, line)) lines.push_back(line);
+  ConsoleSink saved = set_console_sink([&](const std::string& line) { lines.push_back(line); });
+  register_tune_options();
+  set_console_sink(saved);
   return lines;
 }
 

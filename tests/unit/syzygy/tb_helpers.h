@@ -15,8 +15,8 @@
 #include "../test_data.h"
 #include "board/bitboard.h"
 #include "board/movegen.h"
+#include "board/piece_values.h"
 #include "board/position.h"
-#include "eval/piece_values.h"
 #include "syzygy/tbprobe.h"
 #include "uci/startup.h"
 

@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "eval/piece_values.h"
+#include "../startup_tables.h"
+#include "board/piece_values.h"
 #include "search/thread_pool.h"
 #include "tt/transposition_table.h"
 
@@ -148,6 +149,25 @@ TEST_F(OptionRegistryTest, PieceValueOptionsRereadAllTen) {
   EXPECT_EQ(KnightValueMg, 800);
   init_options();
   EXPECT_EQ(KnightValueMg, 782);
+}
+
+// A value set through its option reaches both colours' entries of the value
+// table and nothing else, while the piece-square sums keep the material they
+// were built with.
+TEST_F(OptionRegistryTest, ChangedValueReachesTheTableButNotThePieceSquareSums) {
+  init_test_tables();
+  init_options();
+  ASSERT_TRUE(set_option(OptionName::KnightValueMg, "800"));
+  EXPECT_EQ(KnightValueMg, 800);
+  EXPECT_EQ(PieceValueTable[MiddleGame][WhiteKnight], 800);
+  EXPECT_EQ(PieceValueTable[MiddleGame][BlackKnight], 800);
+  EXPECT_EQ(PieceValueTable[EndGame][BlackKnight], 865);
+  EXPECT_EQ(PieceValueTable[MiddleGame][WhiteBishop], 830);
+  EXPECT_EQ(score_mg(PieceSquareTable[WhiteKnight][SqA1]), 613);
+  // A fresh registry sets the defaults again through the same handler.
+  init_options();
+  EXPECT_EQ(KnightValueMg, 782);
+  EXPECT_EQ(PieceValueTable[MiddleGame][BlackKnight], 782);
 }
 
 // The handlers hand the values on: "Threads" makes the pool and then sizes

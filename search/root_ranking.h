@@ -1,8 +1,14 @@
-// Ranking the root moves with the tablebases before a search starts.
+// Ranking the root moves with the tablebases before a search starts: the
+// step of launch_search and the two rankers it calls.
 #pragma once
 
 #include "board/position.h"
 #include "search/search_types.h"
+
+// The root ranking step: ranks a non-empty root list with the tablebases
+// when they cover the position, and sets the root tablebase settings
+// (search_settings.h) from the search's settings.
+void rank_root_moves(Position& pos, RootMoves& moves);
 
 // Each sets tb_rank and tb_score of the root moves under the fifty-move rule
 // or without it ("Syzygy50MoveRule"); false when a probe failed (the moves

@@ -1,13 +1,12 @@
 // Root move ranking: the rank and score rules on their own, then both rankers
 // on real tables, with the fifty-move rule on and off, a repetition in the
 // history and a missing DTZ file.
-#include "syzygy/root_ranking.h"
+#include "search/root_ranking.h"
 
 #include <deque>
 
-#include "tb_helpers.h"
-#include "uci/notation.h"
-#include "uci/options.h"
+#include "../syzygy/tb_helpers.h"
+#include "board/notation.h"
 
 namespace {
 
@@ -45,10 +44,7 @@ const RootMoveInfo& move_info(const RootMoves& moves, const Position& pos, const
 
 class RootRanking : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    init_test_tables();
-    init_options();
-  }
+  static void SetUpTestSuite() { init_test_tables(); }
   void TearDown() override {
     testing::internal::CaptureStdout();
     tb_init("<empty>");

@@ -1,6 +1,6 @@
-#include "eval/piece_values.h"
+#include "board/piece_values.h"
 
-// Zero until the option registry (or set_default_piece_values) fills them.
+// Zero until the front end (or set_default_piece_values) sets them.
 int PawnValueMg, PawnValueEg, KnightValueMg, KnightValueEg, BishopValueMg, BishopValueEg,
     RookValueMg, RookValueEg, QueenValueMg, QueenValueEg;
 
@@ -91,14 +91,16 @@ void fill_piece_value_table() {
   }
 }
 
-void set_default_piece_values() {
-  PawnValueMg = 128, PawnValueEg = 213;
-  KnightValueMg = 782, KnightValueEg = 865;
-  BishopValueMg = 830, BishopValueEg = 918;
-  RookValueMg = 1289, RookValueEg = 1378;
-  QueenValueMg = 2529, QueenValueEg = 2687;
+void set_piece_values(const PieceValues& v) {
+  PawnValueMg = v.pawn_mg, PawnValueEg = v.pawn_eg;
+  KnightValueMg = v.knight_mg, KnightValueEg = v.knight_eg;
+  BishopValueMg = v.bishop_mg, BishopValueEg = v.bishop_eg;
+  RookValueMg = v.rook_mg, RookValueEg = v.rook_eg;
+  QueenValueMg = v.queen_mg, QueenValueEg = v.queen_eg;
   fill_piece_value_table();
 }
+
+void set_default_piece_values() { set_piece_values(DefaultPieceValues); }
 
 void init_piece_square_tables() {
   for (PieceType t = Pawn; t <= King; ++t) {

@@ -1,7 +1,15 @@
-#include "eval_test_setup.h"
-#include "uci/options.h"
+#include "board/piece_values.h"
+
+#include <gtest/gtest.h>
+
+#include "../startup_tables.h"
 
 namespace {
+
+class PieceValuesTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { init_test_tables(); }
+};
 
 struct PsqCase {
   Piece piece;
@@ -9,7 +17,7 @@ struct PsqCase {
   int mg, eg;
 };
 
-TEST_F(EvalTest, PieceSquareEntriesHoldMaterialPlusBonus) {
+TEST_F(PieceValuesTest, PieceSquareEntriesHoldMaterialPlusBonus) {
   const PsqCase cases[] = {
       {WhiteKnight, SqA1, 613, 760},
       {BlackKnight, SqA8, -613, -760},
@@ -28,7 +36,11 @@ TEST_F(EvalTest, PieceSquareEntriesHoldMaterialPlusBonus) {
     for (Piece pc : {0, 7, 8, 15}) EXPECT_EQ(PieceSquareTable[pc][s], 0);
 }
 
-TEST_F(EvalTest, PieceValueTableMirrorsColoursAndLeavesKingsAtZero) {
+TEST_F(PieceValuesTest, PieceValueTableMirrorsColoursAndLeavesKingsAtZero) {
+  set_piece_values({1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
+  EXPECT_EQ(PieceValueTable[MiddleGame][BlackRook], 7);
+  EXPECT_EQ(PieceValueTable[EndGame][WhiteQueen], 10);
+  EXPECT_EQ(PawnValueEg, 2);
   set_default_piece_values();
   const int mg[] = {0, 128, 782, 830, 1289, 2529, 0};
   const int eg[] = {0, 213, 865, 918, 1378, 2687, 0};
@@ -40,24 +52,6 @@ TEST_F(EvalTest, PieceValueTableMirrorsColoursAndLeavesKingsAtZero) {
   }
   for (Piece pc : {0, 7, 8, 15})
     EXPECT_EQ(PieceValueTable[MiddleGame][pc] | PieceValueTable[EndGame][pc], 0);
-}
-
-// A value set through its option reaches both colours' entries of the value
-// table and nothing else, while the piece-square sums keep the material they
-// were built with.
-TEST_F(EvalTest, ChangedValueReachesTheTableButNotThePieceSquareSums) {
-  init_options();
-  ASSERT_TRUE(set_option(OptionName::KnightValueMg, "800"));
-  EXPECT_EQ(KnightValueMg, 800);
-  EXPECT_EQ(PieceValueTable[MiddleGame][WhiteKnight], 800);
-  EXPECT_EQ(PieceValueTable[MiddleGame][BlackKnight], 800);
-  EXPECT_EQ(PieceValueTable[EndGame][BlackKnight], 865);
-  EXPECT_EQ(PieceValueTable[MiddleGame][WhiteBishop], 830);
-  EXPECT_EQ(score_mg(PieceSquareTable[WhiteKnight][SqA1]), 613);
-  // A fresh registry sets the defaults again through the same handler.
-  init_options();
-  EXPECT_EQ(KnightValueMg, 782);
-  EXPECT_EQ(PieceValueTable[MiddleGame][BlackKnight], 782);
 }
 
 }  // namespace
