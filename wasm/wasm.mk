@@ -33,7 +33,7 @@ WASM_THREADS_FLAGS := $(WASM_FLAGS) -pthread
 # with room for the default threads' stacks (16 MB each) and tables.
 WASM_LINK := -O3 -sMODULARIZE=1 -sEXPORT_NAME=TolmarinEngine -sALLOW_MEMORY_GROWTH=1 \
     -sMAXIMUM_MEMORY=4GB -sEXIT_RUNTIME=1 -sEXPORTED_FUNCTIONS=_main,_malloc,_free,_tolmarin_send_line,_tolmarin_end_input \
-    -sEXPORTED_RUNTIME_METHODS=stringToUTF8,lengthBytesUTF8 \
+    -sEXPORTED_RUNTIME_METHODS=stringToUTF8,lengthBytesUTF8,ccall \
     -sDEFAULT_PTHREAD_STACK_SIZE=4MB
 # The command loop runs on a worker of its own (PROXY_TO_PTHREAD), so the
 # host's thread stays free for what the workers ask of it (output, files,
@@ -48,13 +48,19 @@ WASM_NODE := -sENVIRONMENT=node -sNODERAWFS=1
 WASM_WEB := -sENVIRONMENT=worker
 
 WASM_THREADS_OBJECTS := $(patsubst %.cpp,$(WASM_OBJ)/threads/%.o,$(WASM_THREADS_SOURCES))
+# tolmarin-lean (for node, threaded): the folders that the lean definition
+# changes compiled again with it.
+WASM_LEAN_CHANGED := $(filter $(addsuffix /%,$(ENGINE_LEAN_DIRS)),$(WASM_THREADS_SOURCES))
+WASM_LEAN_OBJECTS := $(patsubst %.cpp,$(WASM_OBJ)/threads/%.o,$(filter-out $(WASM_LEAN_CHANGED),$(WASM_THREADS_SOURCES))) \
+    $(patsubst %.cpp,$(WASM_OBJ)/threads-lean/%.o,$(WASM_LEAN_CHANGED))
 WASM_SINGLE_OBJECTS := $(patsubst %.cpp,$(WASM_OBJ)/single/%.o,$(WASM_SINGLE_SOURCES))
 
 # The engines, and the JavaScript around them: the node launcher and
 # package, and the web worker.
-WASM_ENGINES := $(WASM)/tolmarin-node.js $(WASM)/tolmarin-node-single.js \
+WASM_ENGINES := $(WASM)/tolmarin-node.js $(WASM)/tolmarin-node-single.js $(WASM)/tolmarin-lean-node.js \
     $(WASM)/tolmarin-web.js $(WASM)/tolmarin-web-single.js
-WASM_SCRIPTS := $(WASM)/tolmarin.js $(WASM)/index.mjs $(WASM)/worker.js $(WASM)/bin/tolmarin \
+WASM_SCRIPTS := $(WASM)/tolmarin.js $(WASM)/engine_io.js $(WASM)/index.mjs $(WASM)/worker.js $(WASM)/bin/tolmarin \
+    $(WASM)/bin/tolmarin-lean \
     $(WASM)/package.json $(WASM)/README.md
 
 .PHONY: wasm wasm-check
@@ -69,23 +75,30 @@ $(WASM_OBJ)/threads/%.o: %.cpp
 	@mkdir -p $(@D)
 	$(WASM_CXX) $(WASM_THREADS_FLAGS) -MMD -MP -c $< -o $@
 
+$(WASM_OBJ)/threads-lean/%.o: %.cpp
+	@mkdir -p $(@D)
+	$(WASM_CXX) $(WASM_THREADS_FLAGS) $(ENGINE_LEAN_DEFINES) -MMD -MP -c $< -o $@
+
 $(WASM_OBJ)/single/%.o: %.cpp
 	@mkdir -p $(@D)
 	$(WASM_CXX) $(WASM_FLAGS) -MMD -MP -c $< -o $@
 
-$(WASM)/tolmarin-node.js: $(WASM_THREADS_OBJECTS)
-	$(WASM_CXX) $^ -o $@ $(WASM_THREADS_LINK) $(WASM_NODE)
+$(WASM)/tolmarin-node.js: $(WASM_THREADS_OBJECTS) wasm/wasm.mk
+	$(WASM_CXX) $(filter %.o,$^) -o $@ $(WASM_THREADS_LINK) $(WASM_NODE)
 
-$(WASM)/tolmarin-web.js: $(WASM_THREADS_OBJECTS)
-	$(WASM_CXX) $^ -o $@ $(WASM_THREADS_LINK) $(WASM_WEB)
+$(WASM)/tolmarin-lean-node.js: $(WASM_LEAN_OBJECTS) wasm/wasm.mk
+	$(WASM_CXX) $(filter %.o,$^) -o $@ $(WASM_THREADS_LINK) $(WASM_NODE)
 
-$(WASM)/tolmarin-node-single.js: $(WASM_SINGLE_OBJECTS)
-	$(WASM_CXX) $^ -o $@ $(WASM_SINGLE_LINK) $(WASM_NODE)
+$(WASM)/tolmarin-web.js: $(WASM_THREADS_OBJECTS) wasm/wasm.mk
+	$(WASM_CXX) $(filter %.o,$^) -o $@ $(WASM_THREADS_LINK) $(WASM_WEB)
 
-$(WASM)/tolmarin-web-single.js: $(WASM_SINGLE_OBJECTS)
-	$(WASM_CXX) $^ -o $@ $(WASM_SINGLE_LINK) $(WASM_WEB)
+$(WASM)/tolmarin-node-single.js: $(WASM_SINGLE_OBJECTS) wasm/wasm.mk
+	$(WASM_CXX) $(filter %.o,$^) -o $@ $(WASM_SINGLE_LINK) $(WASM_NODE)
 
-$(WASM)/bin/tolmarin: wasm/launcher
+$(WASM)/tolmarin-web-single.js: $(WASM_SINGLE_OBJECTS) wasm/wasm.mk
+	$(WASM_CXX) $(filter %.o,$^) -o $@ $(WASM_SINGLE_LINK) $(WASM_WEB)
+
+$(WASM)/bin/%: wasm/%
 	@mkdir -p $(@D)
 	cp $< $@
 	chmod 755 $@
@@ -98,4 +111,4 @@ $(WASM)/%: wasm/%
 	@mkdir -p $(@D)
 	cp $< $@
 
--include $(WASM_THREADS_OBJECTS:.o=.d) $(WASM_SINGLE_OBJECTS:.o=.d)
+-include $(WASM_THREADS_OBJECTS:.o=.d) $(WASM_SINGLE_OBJECTS:.o=.d) $(WASM_LEAN_OBJECTS:.o=.d)
