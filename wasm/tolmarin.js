@@ -36,10 +36,14 @@ class Engine extends EventEmitter {
     this.pending = [];
     this.module = null;
     this.running = true;
+    // A running engine keeps the program alive, as a child process would:
+    // the runtime's workers do not.
+    const keepAlive = setInterval(() => {}, 1 << 30);
     this.exited = new Promise((resolve) => {
       this.finish = (status) => {
         if (!this.running) return;
         this.running = false;
+        clearInterval(keepAlive);
         this.emit('exit', status);
         resolve(status);
       };
@@ -56,11 +60,11 @@ class Engine extends EventEmitter {
       wasmBinary: fs.readFileSync(path.join(__dirname, name + '.wasm')),
       tolmarinPrint: (stream, text) => this.emit(stream === 2 ? 'error-line' : 'line', text),
       onExit: (status) => this.finish(status),
-      // The runtime calls quit also while the engine goes on (its main
-      // function waits for input on the host's event loop); only onExit
-      // means the end. Throwing is what the runtime expects of it.
+      // The runtime calls quit after onExit at the end, and also while the
+      // engine goes on (its main function waiting for input on the host's
+      // event loop), where it expects it to throw.
       quit: (status, toThrow) => {
-        throw toThrow;
+        if (this.running) throw toThrow;
       },
       onAbort: (what) => {
         this.emit('error-line', 'Aborted: ' + what);
