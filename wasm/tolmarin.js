@@ -109,13 +109,12 @@ function start(options) {
 
 function main(argv) {
   const options = { threads: true, lean: false };
-  for (; argv.length && argv[0].startsWith('--'); argv = argv.slice(1)) {
+  // The launcher's own flags come first; every other word, "--version"
+  // among them, is the engine's command line.
+  for (; argv.length; argv = argv.slice(1)) {
     if (argv[0] === '--single') options.threads = false;
     else if (argv[0] === '--lean') options.lean = true;
-    else {
-      process.stderr.write('tolmarin: unknown flag ' + argv[0] + ' (--single, --lean)\n');
-      process.exit(2);
-    }
+    else break;
   }
   options.arguments = argv;
   const engine = start(options);

@@ -132,6 +132,13 @@ void close_file(InputFile& file) {
 
 bool create_regular_file(const std::string& path, OutputFile& file, std::string& error) {
   file = OutputFile{};
+  // As for reading: where the host ignores O_NONBLOCK, the kind is looked at
+  // before the open too.
+  struct stat named;
+  if (::stat(path.c_str(), &named) == 0 && !S_ISREG(named.st_mode)) {
+    error = "not a regular file";
+    return false;
+  }
   // Non-blocking, and without O_TRUNC: a FIFO without a reader then fails at
   // once instead of waiting for one, and nothing is emptied before the
   // descriptor is known to be a regular file.
