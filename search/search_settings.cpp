@@ -25,7 +25,7 @@ AnalysisBias analysis_bias() {
 }  // namespace
 
 void read_search_settings() {
-  if constexpr (LeanBuild) {
+  if (LeanBuild) {
     // The lean program always prunes, and reduces without a cap.
     Switches = SearchSwitches{};
   } else {
