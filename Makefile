@@ -13,6 +13,15 @@
 
 include engine.mk
 
+# What the command line or the environment may set; empty unless set.
+EXE ?=
+B ?=
+OS ?=
+DESTDIR ?=
+CPPFLAGS ?=
+CXXFLAGS ?=
+LDFLAGS ?=
+
 VERSION := $(shell cat VERSION)
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 ARCH ?= native
@@ -84,7 +93,7 @@ FUZZ := build/fuzz
 .DELETE_ON_ERROR:
 .DEFAULT_GOAL := $(if $(EXE),exe,release)
 .PHONY: all release programs bench test test-release test-sanitize fuzz clean exe dist \
-        install uninstall windows build-programs check-levels FORCE
+        install uninstall windows build-programs check-levels tsan FORCE
 
 # --- The programs of one build folder --------------------------------------
 #
@@ -112,6 +121,10 @@ PGO_USE := -fprofile-use=$(PROFILE) -fprofile-prefix-path=$(abspath $(B)) -fprof
 PGO_MERGE = true
 endif
 
+# MinGW's GCC 12, trained and optimised at link time, warns falsely that
+# std::string's operator+ (in libstdc++'s own code) may move more bytes
+# than an object can hold.
+WINDOWS_LTO_QUIET := -Wno-stringop-overflow
 # A comma inside a function call.
 , := ,
 LEVEL_FLAGS := $(if $(filter aarch64,$(ARCH)),,-march=$(ARCH))
@@ -119,15 +132,17 @@ NO_PIE := $(if $(filter posix,$(ENGINE_OS)),$(filter-out yes,$(PIE)))
 ENGINE_FLAGS := $(ENGINE_STD) $(ENGINE_WARNINGS) $(ENGINE_OPTIMISE) $(LEVEL_FLAGS) -I. \
     $(if $(filter yes,$(LTO)),-flto=auto) $(if $(NO_PIE),-fno-pie) $(CPPFLAGS) $(CXXFLAGS)
 ENGINE_LINK_FLAGS := $(ENGINE_LINK) \
-    $(if $(filter yes,$(STATIC)),$(if $(NO_PIE)$(filter windows,$(ENGINE_OS)),-static,-static-pie)) \
-    $(if $(NO_PIE),-no-pie) \
-    $(if $(filter windows,$(ENGINE_OS)),-Wl$(,)-e$(,)tolmarin_entry) $(LDFLAGS)
+    $(if $(filter yes,$(STATIC)),$(if $(NO_PIE)$(filter windows,$(ENGINE_OS)),-static,-static-pie), \
+      $(if $(NO_PIE),-no-pie)) \
+    $(if $(filter windows,$(ENGINE_OS)),-Wl$(,)-e$(,)tolmarin_entry $(WINDOWS_LTO_QUIET)) $(LDFLAGS)
 
 ENGINE_SOURCES := $(filter-out $(ENGINE_EDITION) $(if $(filter aarch64,$(ARCH)),$(ENGINE_X86_ONLY)), \
     $(sort $(wildcard $(addsuffix /*.cpp,$(ENGINE_DIRS)) platform/$(ENGINE_OS)/*.cpp)))
 EDITION_FLAGS := -DTOLMARIN_VERSION='"$(VERSION)"'
 PHASES := $(if $(filter yes,$(PGO)),$(B)/training) $(B)
 
+# Flags of one object beyond the phase's (the processor check's).
+OBJECT_FLAGS :=
 # The objects, and the programs linked from them, of one phase.
 # 1 = the phase's folder, 2 = its flags, 3 = what its objects wait for.
 define phase_rules
@@ -181,6 +196,10 @@ $(B)/profile/trained: $(addprefix $(B)/training/,$(addsuffix $(EXE_SUFFIX),$(PRO
 
 # --- The release programs, the tests, tools and micro-benchmarks ----------
 
+# A build folder's make: JOBS jobs of its own, unless make runs with -j
+# (whose jobs it then shares).
+SUBMAKE = $(MAKE) --no-print-directory $(if $(filter -j%,$(MAKEFLAGS)),,-j$(JOBS))
+
 # A compiler named once (CXX=, on the command line or in the environment)
 # stays the release folder's compiler until another is named or make clean,
 # as a configured build's does: make install then installs what make
@@ -192,7 +211,7 @@ RELEASE_CXX := $(file <$(RELEASE_CXX_FILE))
 endif
 endif
 RELEASE_CXX ?= $(CXX)
-RELEASE_BUILD = $(MAKE) --no-print-directory build-programs B=$(RELEASE) CXX=$(RELEASE_CXX)
+RELEASE_BUILD = $(SUBMAKE) build-programs B=$(RELEASE) CXX=$(RELEASE_CXX)
 
 all: release
 
@@ -224,6 +243,12 @@ test-sanitize:
 	cmake --build $(SANITIZE) -j $(JOBS) --target unit_tests
 	ctest --test-dir $(SANITIZE) --output-on-failure -j $(JOBS) -L unit
 
+# The thread sanitizer's tolmarin (build/tsan/tolmarin): it reports the
+# transposition table's races, which are by design.
+tsan:
+	+$(SUBMAKE) build-programs B=build/tsan PROGRAMS=tolmarin PGO=no LTO=no PIE=yes \
+	    CXXFLAGS="-O1 -g -fno-omit-frame-pointer -fsanitize=thread" LDFLAGS=-fsanitize=thread
+
 # Fuzz targets need clang: make fuzz, then e.g. build/fuzz/fuzz/fuzz_uci -max_total_time=600
 fuzz:
 	CXX=clang++ cmake -S . -B $(FUZZ) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DTOLMARIN_FUZZ=ON
@@ -234,7 +259,7 @@ fuzz:
 EXE_FILE := $(patsubst %.exe.exe,%.exe,$(EXE)$(EXE_SUFFIX))
 EXE_BUILD ?= build/exe
 exe:
-	+$(MAKE) --no-print-directory build-programs B=$(EXE_BUILD) PROGRAMS=tolmarin
+	+$(SUBMAKE) build-programs B=$(EXE_BUILD) PROGRAMS=tolmarin
 	cp $(EXE_BUILD)/tolmarin$(EXE_SUFFIX) $(EXE_FILE)
 	@printf '%s\n' '$(EXE_FILE)' > $(EXE_BUILD)/name
 
@@ -248,7 +273,7 @@ WINDOWS_LEVEL := $(if $(filter command line,$(origin ARCH)),$(ARCH),x86-64-v2)
 windows:
 	@command -v $(WINDOWS_CXX) > /dev/null || \
 	    { echo "make windows needs $(WINDOWS_CXX) (Debian: g++-mingw-w64-x86-64-posix)"; exit 1; }
-	+$(MAKE) --no-print-directory build-programs B=build/windows ENGINE_OS=windows \
+	+$(SUBMAKE) build-programs B=build/windows ENGINE_OS=windows \
 	    CXX=$(WINDOWS_CXX) ARCH=$(WINDOWS_LEVEL)
 
 # --- Release binaries ------------------------------------------------------
@@ -265,7 +290,7 @@ HAVE_ARM_CXX := $(shell command -v $(ARM_CXX) 2>/dev/null)
 define dist_build
 DIST_FILES += dist/tolmarin-$(VERSION)-$(1)$(2) dist/tolmarin-lean-$(VERSION)-$(1)$(2)
 dist/tolmarin-$(VERSION)-$(1)$(2) dist/tolmarin-lean-$(VERSION)-$(1)$(2) &: FORCE
-	+$$(MAKE) --no-print-directory build-programs B=build/dist/$(1) STATIC=yes $(3)
+	+$$(SUBMAKE) build-programs B=build/dist/$(1) STATIC=yes $(3)
 	@mkdir -p dist
 	@for p in $(PROGRAMS); do cmp -s build/dist/$(1)/$$$$p$(2) dist/$$$$p-$(VERSION)-$(1)$(2) || \
 	  cp build/dist/$(1)/$$$$p$(2) dist/$$$$p-$(VERSION)-$(1)$(2); done
