@@ -45,6 +45,8 @@ CROSS_WINDOWS := $(if $(filter windows,$(ENGINE_OS)),$(if $(filter Linux Darwin 
 # (trained on bench, Clang 14's programs searched 2-6 % faster here than
 # GCC 12's, trained the same way); else the system's c++.
 WINDOWS_CXX ?= x86_64-w64-mingw32-g++-posix
+# Extra link flags of a target (Clang's MinGW build below).
+TARGET_LINK ?=
 ARM_CXX ?= aarch64-linux-gnu-g++
 CLANG_PROFDATA := $(shell clang++ -print-prog-name=llvm-profdata 2>/dev/null)
 ifeq ($(origin CXX),default)
@@ -107,18 +109,22 @@ FUZZ := build/fuzz
 
 ENGINE_PGO_TRAINING := bench 16 1 13
 PROFILE := $(abspath $(B))/profile
-# GCC names a profile after the object's path: relative to the phase's own
-# folder, so that the instrumented and the final objects share it.
+# GCC names an object's profile, and keys the profiles of its functions
+# with internal linkage, by the object's auxiliary base name (by default
+# from the object's path, which differs between the phases): both phases
+# name it after the source (-dumpbase), so that the final objects find
+# every function's counts.
 ifeq ($(CXX_IS_CLANG),yes)
 PGO_GENERATE := -fprofile-instr-generate=$(PROFILE)/%p.profraw
 PGO_USE := -fprofile-instr-use=$(PROFILE)/engine.profdata -Wno-profile-instr-unprofiled \
     -Wno-profile-instr-out-of-date
 PGO_MERGE = $(PROFDATA) merge -o $(PROFILE)/engine.profdata $(PROFILE)/*.profraw
+PGO_OBJECT_NAME =
 else
-PGO_GENERATE := -fprofile-generate=$(PROFILE) -fprofile-prefix-path=$(abspath $(B))/training
-PGO_USE := -fprofile-use=$(PROFILE) -fprofile-prefix-path=$(abspath $(B)) -fprofile-correction \
-    -Wno-missing-profile
+PGO_GENERATE := -fprofile-generate=$(PROFILE)
+PGO_USE := -fprofile-use=$(PROFILE) -fprofile-correction -Wno-missing-profile
 PGO_MERGE = true
+PGO_OBJECT_NAME = $(if $(filter yes,$(PGO)),-dumpbase $(basename $(patsubst $(B)/training/%,$(B)/%,$@)))
 endif
 
 # MinGW's GCC 12, trained and optimised at link time, warns falsely that
@@ -134,7 +140,7 @@ ENGINE_FLAGS := $(ENGINE_STD) $(ENGINE_WARNINGS) $(ENGINE_OPTIMISE) $(LEVEL_FLAG
 ENGINE_LINK_FLAGS := $(ENGINE_LINK) \
     $(if $(filter yes,$(STATIC)),$(if $(NO_PIE)$(filter windows,$(ENGINE_OS)),-static,-static-pie), \
       $(if $(NO_PIE),-no-pie)) \
-    $(if $(filter windows,$(ENGINE_OS)),-Wl$(,)-e$(,)tolmarin_entry $(WINDOWS_LTO_QUIET)) $(LDFLAGS)
+    $(if $(filter windows,$(ENGINE_OS)),-Wl$(,)-e$(,)tolmarin_entry $(WINDOWS_LTO_QUIET)) $(TARGET_LINK) $(LDFLAGS)
 
 ENGINE_SOURCES := $(filter-out $(ENGINE_EDITION) $(if $(filter aarch64,$(ARCH)),$(ENGINE_X86_ONLY)), \
     $(sort $(wildcard $(addsuffix /*.cpp,$(ENGINE_DIRS)) platform/$(ENGINE_OS)/*.cpp)))
@@ -148,14 +154,14 @@ OBJECT_FLAGS :=
 define phase_rules
 $(1)/obj/%.o: %.cpp $(B)/flags $(3)
 	@mkdir -p $$(@D)
-	$$(CXX) $$(ENGINE_FLAGS) $(2) $$(OBJECT_FLAGS) -MMD -MP -c $$< -o $$@
+	$$(CXX) $$(ENGINE_FLAGS) $(2) $$(OBJECT_FLAGS) $$(PGO_OBJECT_NAME) -MMD -MP -c $$< -o $$@
 $(1)/obj/$(ENGINE_CHECK:.cpp=.o): OBJECT_FLAGS := $(ENGINE_CHECK_FLAGS)
 $(1)/obj/edition.o: $(ENGINE_EDITION) VERSION $(B)/flags $(3)
 	@mkdir -p $$(@D)
-	$$(CXX) $$(ENGINE_FLAGS) $(2) $$(EDITION_FLAGS) -MMD -MP -c $$< -o $$@
+	$$(CXX) $$(ENGINE_FLAGS) $(2) $$(EDITION_FLAGS) $$(PGO_OBJECT_NAME) -MMD -MP -c $$< -o $$@
 $(1)/obj/edition-lean.o: $(ENGINE_EDITION) VERSION $(B)/flags $(3)
 	@mkdir -p $$(@D)
-	$$(CXX) $$(ENGINE_FLAGS) $(2) $$(EDITION_FLAGS) $$(ENGINE_LEAN_DEFINES) -MMD -MP -c $$< -o $$@
+	$$(CXX) $$(ENGINE_FLAGS) $(2) $$(EDITION_FLAGS) $$(ENGINE_LEAN_DEFINES) $$(PGO_OBJECT_NAME) -MMD -MP -c $$< -o $$@
 $(1)/tolmarin$(EXE_SUFFIX): $(patsubst %.cpp,$(1)/obj/%.o,$(ENGINE_SOURCES)) $(1)/obj/edition.o
 	$$(CXX) $$(ENGINE_FLAGS) $(2) $$^ -o $$@ $$(ENGINE_LINK_FLAGS)
 $(1)/tolmarin-lean$(EXE_SUFFIX): $(patsubst %.cpp,$(1)/obj/%.o,$(ENGINE_SOURCES)) $(1)/obj/edition-lean.o
@@ -267,14 +273,24 @@ exe:
 #
 #   make windows [ARCH=<level>]   -> build/windows/tolmarin.exe, tolmarin-lean.exe
 # (default level x86-64-v2: native would name this machine). Needs Debian's
-# g++-mingw-w64-x86-64-posix (its posix thread model gives std::thread);
-# trained under Wine where wine64 is installed.
+# g++-mingw-w64-x86-64-posix (its posix thread model gives std::thread).
+# Built by Clang with the MinGW target, on that GCC's C++ library, where
+# clang++ is installed (WINDOWS_CLANG=no for GCC): untrained, it searched
+# 7 % faster under Wine than GCC's program trained under Wine (Debian's
+# Clang has no profile run time for Windows). GCC's programs are trained
+# under Wine where wine64 is installed.
 WINDOWS_LEVEL := $(if $(filter command line,$(origin ARCH)),$(ARCH),x86-64-v2)
+WINDOWS_CLANG ?= $(if $(shell command -v clang++ 2>/dev/null),yes,no)
+MINGW_LIB := $(patsubst %/,%,$(dir $(shell $(WINDOWS_CXX) -print-libgcc-file-name 2>/dev/null)))
+WINDOWS_CLANG_CXX := clang++ --target=x86_64-w64-mingw32 -femulated-tls \
+    -isystem $(MINGW_LIB)/include/c++ -isystem $(MINGW_LIB)/include/c++/x86_64-w64-mingw32 \
+    -isystem $(MINGW_LIB)/include/c++/backward
+WINDOWS_BUILD := ENGINE_OS=windows $(if $(filter yes,$(WINDOWS_CLANG)), \
+    CXX="$(WINDOWS_CLANG_CXX)" TARGET_LINK="-L$(MINGW_LIB) -lpthread" PGO=no LTO=no,CXX=$(WINDOWS_CXX))
 windows:
 	@command -v $(WINDOWS_CXX) > /dev/null || \
 	    { echo "make windows needs $(WINDOWS_CXX) (Debian: g++-mingw-w64-x86-64-posix)"; exit 1; }
-	+$(SUBMAKE) build-programs B=build/windows ENGINE_OS=windows \
-	    CXX=$(WINDOWS_CXX) ARCH=$(WINDOWS_LEVEL)
+	+$(SUBMAKE) build-programs B=build/windows ARCH=$(WINDOWS_LEVEL) $(WINDOWS_BUILD)
 
 # --- Release binaries ------------------------------------------------------
 #
@@ -297,7 +313,7 @@ dist/tolmarin-$(VERSION)-$(1)$(2) dist/tolmarin-lean-$(VERSION)-$(1)$(2) &: FORC
 endef
 $(foreach l,$(ENGINE_LEVELS),$(eval $(call dist_build,linux-$(l),,ARCH=$(l) ENGINE_OS=posix)))
 ifneq ($(HAVE_WINDOWS_CXX),)
-$(foreach l,$(ENGINE_LEVELS),$(eval $(call dist_build,windows-$(l),.exe,ARCH=$(l) ENGINE_OS=windows CXX=$(WINDOWS_CXX))))
+$(foreach l,$(ENGINE_LEVELS),$(eval $(call dist_build,windows-$(l),.exe,ARCH=$(l) $(WINDOWS_BUILD))))
 else ifneq ($(filter dist,$(MAKECMDGOALS)),)
 $(warning $(WINDOWS_CXX) not found: dist/ gets no Windows programs)
 endif
