@@ -171,12 +171,14 @@ endef
 
 ifneq ($(B),)
 # What the objects were built with: rewritten only when it changes, which
-# then rebuilds them all (another compiler, level, switch or flag).
+# then rebuilds them all (another compiler, level, switch or flag); a dry
+# run (make -n) shows that rebuild and writes nothing.
 BUILD_SIGNATURE := $(CXX) $(shell $(CXX) --version 2>/dev/null | head -n 1) | $(ENGINE_FLAGS) \
     | $(ENGINE_LINK_FLAGS) | PGO=$(PGO) $(PGO_GENERATE) $(PGO_USE) | $(ENGINE_OS) $(RUNNER)
 ifneq ($(file <$(B)/flags),$(BUILD_SIGNATURE))
-$(shell mkdir -p $(B))
-$(file >$(B)/flags,$(BUILD_SIGNATURE))
+$(B)/flags: FORCE
+	@mkdir -p $(@D)
+	@printf '%s\n' '$(subst ','\'',$(BUILD_SIGNATURE))' > $@
 endif
 ifeq ($(PGO),yes)
 $(eval $(call phase_rules,$(B)/training,$(PGO_GENERATE),))

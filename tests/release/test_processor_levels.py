@@ -89,6 +89,24 @@ class ProcessorLevels(unittest.TestCase):
                 self.assertEqual(proc.returncode, 0, proc.stderr)
                 self.assertNotIn("(NEEDED)", proc.stdout)
 
+    def test_packagers_flags_and_position_independence(self):
+        env = dict(os.environ, CPPFLAGS="-DPACKAGER_CPP", CXXFLAGS="-DPACKAGER_CXX",
+                   LDFLAGS="-Wl,-z,relro")
+        for pie in ("no", "yes"):
+            with self.subTest(pie=pie):
+                out = source_tree.make(self.tree, "-n", "-B", self.goals["x86-64"],
+                                       *self.untrained, "PIE=" + pie, env=env)
+                compiles = [l for l in out.splitlines() if " -c " in l]
+                links = [l for l in out.splitlines() if " -o build/dist/" in l and " -c " not in l]
+                self.assertTrue(compiles and links, out[-2000:])
+                for line in compiles:
+                    self.assertIn("-DPACKAGER_CPP", line)
+                    self.assertIn("-DPACKAGER_CXX", line)
+                    self.assertEqual("-fno-pie" in line, pie == "no", line)
+                for line in links:
+                    self.assertIn("-Wl,-z,relro", line)
+                    self.assertIn("-static-pie" if pie == "yes" else "-static", line.split())
+
     def test_rebuilt_after_a_header_change_and_a_compiler_change(self):
         program, goal = self.programs["x86-64"], self.goals["x86-64"]
         built = os.path.join(self.tree, "build", "dist", "linux-x86-64", "tolmarin")
