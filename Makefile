@@ -112,8 +112,8 @@ PROFILE := $(abspath $(B))/profile
 # GCC names an object's profile, and keys the profiles of its functions
 # with internal linkage, by the object's auxiliary base name (by default
 # from the object's path, which differs between the phases): both phases
-# name it after the source (-dumpbase), so that the final objects find
-# every function's counts.
+# name it after the final object (-dumpbase), so that the final objects
+# find every function's counts.
 ifeq ($(CXX_IS_CLANG),yes)
 PGO_GENERATE := -fprofile-instr-generate=$(PROFILE)/%p.profraw
 PGO_USE := -fprofile-instr-use=$(PROFILE)/engine.profdata -Wno-profile-instr-unprofiled \
@@ -145,7 +145,6 @@ ENGINE_LINK_FLAGS := $(ENGINE_LINK) \
 ENGINE_SOURCES := $(filter-out $(ENGINE_EDITION) $(if $(filter aarch64,$(ARCH)),$(ENGINE_X86_ONLY)), \
     $(sort $(wildcard $(addsuffix /*.cpp,$(ENGINE_DIRS)) platform/$(ENGINE_OS)/*.cpp)))
 EDITION_FLAGS := -DTOLMARIN_VERSION='"$(VERSION)"'
-PHASES := $(if $(filter yes,$(PGO)),$(B)/training) $(B)
 
 # Flags of one object beyond the phase's (the processor check's).
 OBJECT_FLAGS :=
@@ -219,7 +218,7 @@ RELEASE_CXX := $(file <$(RELEASE_CXX_FILE))
 endif
 endif
 RELEASE_CXX ?= $(CXX)
-RELEASE_BUILD = $(SUBMAKE) build-programs B=$(RELEASE) CXX=$(RELEASE_CXX)
+RELEASE_BUILD = $(SUBMAKE) build-programs B=$(RELEASE) CXX="$(RELEASE_CXX)"
 
 all: release
 
@@ -233,7 +232,7 @@ programs:
 CMAKE_FLAGS ?=
 release: programs
 ifeq ($(CROSS_ARM),)
-	cmake -S . -B $(RELEASE) -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=$(RELEASE_CXX) \
+	cmake -S . -B $(RELEASE) -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER="$(RELEASE_CXX)" \
 	  -DTOLMARIN_ARCH=$(ARCH) $(CMAKE_FLAGS)
 	cmake --build $(RELEASE) -j $(JOBS)
 endif
