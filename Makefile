@@ -1,91 +1,241 @@
 # Quick start: `make bench` builds the release programs and prints the
 # benchmark figures; `make test` builds everything and runs every test.
 #
+# One set of rules below makes every program (release, processor levels,
+# the testers' EXE= build, dist, Windows and aarch64): one compiler choice,
+# one training sequence, one position-dependent rule. CMake builds only the
+# tests, tools, micro-benchmarks and fuzzers, in the release folder, where
+# its tests find the programs made here.
+#
 # Engine testers build with only make and a compiler:
 #   make -j EXE=<name> [CXX=<compiler>]   -> ./<name>, the optimised native tolmarin
-# The sources and flags of both build paths come from engine.mk.
+# (./<name>.exe with OS=Windows_NT, as MinGW's make on Windows sets it).
+
 include engine.mk
+
+# What the command line or the environment may set; empty unless set.
+EXE ?=
+B ?=
+OS ?=
+DESTDIR ?=
+CPPFLAGS ?=
+CXXFLAGS ?=
+LDFLAGS ?=
 
 VERSION := $(shell cat VERSION)
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 ARCH ?= native
+PROGRAMS := tolmarin tolmarin-lean
+HOST_MACHINE := $(shell uname -m 2>/dev/null)
+HOST_SYSTEM := $(shell uname -s 2>/dev/null)
 
-# The compiler of the release programs, unless CXX names one: Clang where
-# it and the llvm-profdata of its own LLVM are installed (trained on bench,
-# Clang 14's programs searched 2-6 % faster here than GCC 12's, trained the
-# same way), else the system's c++. The sanitizer and fuzzing builds keep
-# their own compilers.
+# The operating system of the programs: windows where make runs with
+# OS=Windows_NT (Windows sets it; a cross build may too), posix elsewhere.
+# Its folder platform/$(ENGINE_OS)/ holds the system's layer.
+ENGINE_OS ?= $(if $(filter Windows_NT,$(OS)),windows,posix)
+EXE_SUFFIX := $(if $(filter windows,$(ENGINE_OS)),.exe)
+# Programs for another processor or system than this one: they are linked
+# statically and trained under an emulator (qemu, Wine) where one is found.
+CROSS_ARM := $(if $(filter aarch64,$(ARCH)),$(if $(filter aarch64,$(HOST_MACHINE)),,yes))
+CROSS_WINDOWS := $(if $(filter windows,$(ENGINE_OS)),$(if $(filter Linux Darwin %BSD,$(HOST_SYSTEM)),yes))
+
+# The compiler, unless CXX names one (on the command line or in the
+# environment): the cross-compiler of another processor or system; else
+# Clang where it and the llvm-profdata of its own LLVM are installed
+# (trained on bench, Clang 14's programs searched 2-6 % faster here than
+# GCC 12's, trained the same way); else the system's c++.
+WINDOWS_CXX ?= x86_64-w64-mingw32-g++-posix
+# Extra link flags of a target (Clang's MinGW build below).
+TARGET_LINK ?=
+ARM_CXX ?= aarch64-linux-gnu-g++
 CLANG_PROFDATA := $(shell clang++ -print-prog-name=llvm-profdata 2>/dev/null)
 ifeq ($(origin CXX),default)
+ifneq ($(CROSS_ARM),)
+CXX := $(ARM_CXX)
+else ifneq ($(CROSS_WINDOWS),)
+CXX := $(WINDOWS_CXX)
+else
 CXX := $(if $(filter /%,$(CLANG_PROFDATA)),$(if $(wildcard $(CLANG_PROFDATA)),clang++,c++),c++)
+endif
 endif
 CXX_IS_CLANG := $(if $(findstring clang,$(shell $(CXX) --version 2>/dev/null)),yes)
 # Clang's profile tool; with GCC the training run writes the profile itself.
 PROFDATA := $(if $(CXX_IS_CLANG),$(shell $(CXX) -print-prog-name=llvm-profdata 2>/dev/null))
 PROFDATA_FOUND := $(if $(filter /%,$(PROFDATA)),$(wildcard $(PROFDATA)))
 
-# One build folder per processor level: build/release is the native one.
+# How the training run starts a program of another processor or system.
+QEMU_ARM := $(shell command -v qemu-aarch64 2>/dev/null)
+WINE := $(firstword $(wildcard /usr/lib/wine/wine64) $(shell command -v wine64 2>/dev/null))
+WINE_PREFIX := $(abspath build/wineprefix)
+RUNNER := $(if $(CROSS_ARM),$(QEMU_ARM),$(if $(CROSS_WINDOWS),$(if $(WINE),env WINEDEBUG=-all WINEPREFIX=$(WINE_PREFIX) $(WINE))))
+CAN_RUN := $(if $(CROSS_ARM)$(CROSS_WINDOWS),$(RUNNER),yes)
+
+# Switches of every build:
+#   PGO=yes|no     train on bench (default: yes where the compiler can and
+#                  the programs can run here, natively or emulated)
+#   LTO=yes|no     link-time optimisation (default: yes with GCC)
+#   STATIC=yes|no  link everything in, C library included (default: yes for
+#                  dist and the cross builds)
+#   PIE=yes|no     position-independent programs (default: no on Linux:
+#                  a table lookup then addresses the table directly, which
+#                  made the search 2-3 % faster; the program's image loses
+#                  address-space randomisation, its stack and heap keep it)
+# CPPFLAGS, CXXFLAGS and LDFLAGS from the command line or the environment
+# come after the project's own flags (as dpkg-buildflags gives them).
+PGO ?= $(if $(CAN_RUN),$(if $(CXX_IS_CLANG),$(if $(PROFDATA_FOUND),yes,no),yes),no)
+LTO ?= $(if $(CXX_IS_CLANG),no,yes)
+STATIC ?= $(if $(CROSS_ARM)$(filter windows,$(ENGINE_OS)),yes,no)
+PIE ?= no
+
+# One folder per processor level: build/release is the native one.
 RELEASE := build/release$(if $(filter native,$(ARCH)),,-$(ARCH))
 SANITIZE := build/sanitize
 FUZZ := build/fuzz
 
-PREFIX ?= /usr/local
-BINDIR := $(DESTDIR)$(PREFIX)/bin
-MAN6DIR := $(DESTDIR)$(PREFIX)/share/man/man6
-DOCDIR := $(DESTDIR)$(PREFIX)/share/doc/tolmarin
-PROGRAMS := tolmarin tolmarin-lean
-
-# Release binaries of every level: dist/<program>-<version>-linux-<level>.
-# DIST_EXTRA names further files of dist/ (other systems' builds, with their
-# own rules) that SHA256SUMS must cover.
-DIST_OS := linux
-DIST_FILES := $(foreach p,$(PROGRAMS),$(foreach l,$(ENGINE_LEVELS),dist/$(p)-$(VERSION)-$(DIST_OS)-$(l)))
-DIST_EXTRA ?=
-
 .DELETE_ON_ERROR:
+.DEFAULT_GOAL := $(if $(EXE),exe,release)
+.PHONY: all release programs bench test test-release test-sanitize fuzz clean exe dist \
+        install uninstall windows build-programs check-levels tsan FORCE
 
-ifdef EXE
-.DEFAULT_GOAL := exe
+# --- The programs of one build folder --------------------------------------
+#
+# make build-programs B=<folder> builds $(B)/tolmarin and $(B)/tolmarin-lean
+# (PROGRAMS= may name one) for ARCH, ENGINE_OS and CXX. Every file but
+# ENGINE_EDITION is compiled once for both programs. Trained (PGO=yes): the
+# instrumented programs in $(B)/training run bench (ENGINE_PGO_TRAINING)
+# whenever they were relinked, and $(B) is then built with that profile.
+# A change of compiler or flags rebuilds the whole folder, a changed header
+# the objects that include it.
+
+ENGINE_PGO_TRAINING := bench 16 1 13
+PROFILE := $(abspath $(B))/profile
+# GCC names an object's profile, and keys the profiles of its functions
+# with internal linkage, by the object's auxiliary base name (by default
+# from the object's path, which differs between the phases): both phases
+# name it after the final object (-dumpbase), so that the final objects
+# find every function's counts.
+ifeq ($(CXX_IS_CLANG),yes)
+PGO_GENERATE := -fprofile-instr-generate=$(PROFILE)/%p.profraw
+PGO_USE := -fprofile-instr-use=$(PROFILE)/engine.profdata -Wno-profile-instr-unprofiled \
+    -Wno-profile-instr-out-of-date
+PGO_MERGE = $(PROFDATA) merge -o $(PROFILE)/engine.profdata $(PROFILE)/*.profraw
+PGO_OBJECT_NAME =
 else
-.DEFAULT_GOAL := release
+PGO_GENERATE := -fprofile-generate=$(PROFILE)
+PGO_USE := -fprofile-use=$(PROFILE) -fprofile-correction -Wno-missing-profile
+PGO_MERGE = true
+PGO_OBJECT_NAME = $(if $(filter yes,$(PGO)),-dumpbase $(basename $(patsubst $(B)/training/%,$(B)/%,$@)))
 endif
 
-.PHONY: all release programs bench test test-release test-sanitize fuzz clean exe dist \
-        install uninstall plain-program plain-link
+# MinGW's GCC 12, trained and optimised at link time, warns falsely that
+# std::string's operator+ (in libstdc++'s own code) may move more bytes
+# than an object can hold.
+WINDOWS_LTO_QUIET := -Wno-stringop-overflow
+# A comma inside a function call.
+, := ,
+LEVEL_FLAGS := $(if $(filter aarch64,$(ARCH)),,-march=$(ARCH))
+NO_PIE := $(if $(filter posix,$(ENGINE_OS)),$(filter-out yes,$(PIE)))
+ENGINE_FLAGS := $(ENGINE_STD) $(ENGINE_WARNINGS) $(ENGINE_OPTIMISE) $(LEVEL_FLAGS) -I. \
+    $(if $(filter yes,$(LTO)),-flto=auto) $(if $(NO_PIE),-fno-pie) $(CPPFLAGS) $(CXXFLAGS)
+ENGINE_LINK_FLAGS := $(ENGINE_LINK) \
+    $(if $(filter yes,$(STATIC)),$(if $(NO_PIE)$(filter windows,$(ENGINE_OS)),-static,-static-pie), \
+      $(if $(NO_PIE),-no-pie)) \
+    $(if $(filter windows,$(ENGINE_OS)),-Wl$(,)-e$(,)tolmarin_entry $(WINDOWS_LTO_QUIET)) $(TARGET_LINK) $(LDFLAGS)
+
+ENGINE_SOURCES := $(filter-out $(ENGINE_EDITION) $(if $(filter aarch64,$(ARCH)),$(ENGINE_X86_ONLY)), \
+    $(sort $(wildcard $(addsuffix /*.cpp,$(ENGINE_DIRS)) platform/$(ENGINE_OS)/*.cpp)))
+EDITION_FLAGS := -DTOLMARIN_VERSION='"$(VERSION)"'
+
+# Flags of one object beyond the phase's (the processor check's).
+OBJECT_FLAGS :=
+# The objects, and the programs linked from them, of one phase.
+# 1 = the phase's folder, 2 = its flags, 3 = what its objects wait for.
+define phase_rules
+$(1)/obj/%.o: %.cpp $(B)/flags $(3)
+	@mkdir -p $$(@D)
+	$$(CXX) $$(ENGINE_FLAGS) $(2) $$(OBJECT_FLAGS) $$(PGO_OBJECT_NAME) -MMD -MP -c $$< -o $$@
+$(1)/obj/$(ENGINE_CHECK:.cpp=.o): OBJECT_FLAGS := $(ENGINE_CHECK_FLAGS)
+$(1)/obj/edition.o: $(ENGINE_EDITION) VERSION $(B)/flags $(3)
+	@mkdir -p $$(@D)
+	$$(CXX) $$(ENGINE_FLAGS) $(2) $$(EDITION_FLAGS) $$(PGO_OBJECT_NAME) -MMD -MP -c $$< -o $$@
+$(1)/obj/edition-lean.o: $(ENGINE_EDITION) VERSION $(B)/flags $(3)
+	@mkdir -p $$(@D)
+	$$(CXX) $$(ENGINE_FLAGS) $(2) $$(EDITION_FLAGS) $$(ENGINE_LEAN_DEFINES) $$(PGO_OBJECT_NAME) -MMD -MP -c $$< -o $$@
+$(1)/tolmarin$(EXE_SUFFIX): $(patsubst %.cpp,$(1)/obj/%.o,$(ENGINE_SOURCES)) $(1)/obj/edition.o
+	$$(CXX) $$(ENGINE_FLAGS) $(2) $$^ -o $$@ $$(ENGINE_LINK_FLAGS)
+$(1)/tolmarin-lean$(EXE_SUFFIX): $(patsubst %.cpp,$(1)/obj/%.o,$(ENGINE_SOURCES)) $(1)/obj/edition-lean.o
+	$$(CXX) $$(ENGINE_FLAGS) $(2) $$^ -o $$@ $$(ENGINE_LINK_FLAGS)
+-include $(patsubst %.cpp,$(1)/obj/%.d,$(ENGINE_SOURCES)) $(1)/obj/edition.d $(1)/obj/edition-lean.d
+endef
+
+ifneq ($(B),)
+# What the objects were built with: rewritten only when it changes, which
+# then rebuilds them all (another compiler, level, switch or flag); a dry
+# run (make -n) shows that rebuild and writes nothing.
+BUILD_SIGNATURE := $(CXX) $(shell $(CXX) --version 2>/dev/null | head -n 1) | $(ENGINE_FLAGS) \
+    | $(ENGINE_LINK_FLAGS) | PGO=$(PGO) $(PGO_GENERATE) $(PGO_USE) | $(ENGINE_OS) $(RUNNER)
+ifneq ($(file <$(B)/flags),$(BUILD_SIGNATURE))
+$(B)/flags: FORCE
+	@mkdir -p $(@D)
+	@printf '%s\n' '$(subst ','\'',$(BUILD_SIGNATURE))' > $@
+endif
+ifeq ($(PGO),yes)
+$(eval $(call phase_rules,$(B)/training,$(PGO_GENERATE),))
+$(eval $(call phase_rules,$(B),$(PGO_USE),$(B)/profile/trained))
+else
+$(eval $(call phase_rules,$(B),,))
+endif
+endif
+
+build-programs: $(addprefix $(B)/,$(addsuffix $(EXE_SUFFIX),$(PROGRAMS)))
+
+# The training run: every program of the folder runs bench once; GCC's
+# counts of the objects both programs share add up, Clang's raw profiles
+# are merged into one.
+$(B)/profile/trained: $(addprefix $(B)/training/,$(addsuffix $(EXE_SUFFIX),$(PROGRAMS)))
+	rm -rf $(PROFILE) && mkdir -p $(PROFILE)
+	@for p in $(PROGRAMS); do echo "training $$p on $(ENGINE_PGO_TRAINING)"; \
+	  (cd $(PROFILE) && $(RUNNER) $(abspath $(B))/training/$$p$(EXE_SUFFIX) $(ENGINE_PGO_TRAINING) \
+	    < /dev/null > $$p.log 2>&1) || \
+	  { echo "the training run of $$p failed: see $(PROFILE)/$$p.log"; exit 1; }; done
+	$(PGO_MERGE)
+	touch $@
+
+# --- The release programs, the tests, tools and micro-benchmarks ----------
+
+# A build folder's make: JOBS jobs of its own, unless make runs with -j
+# (whose jobs it then shares).
+SUBMAKE = $(MAKE) --no-print-directory $(if $(filter -j%,$(MAKEFLAGS)),,-j$(JOBS))
+
+# A compiler named once (CXX=, on the command line or in the environment)
+# stays the release folder's compiler until another is named or make clean,
+# as a configured build's does: make install then installs what make
+# release built.
+RELEASE_CXX_FILE := $(RELEASE)/compiler
+ifeq ($(filter command line environment,$(origin CXX))$(EXE)$(B),)
+ifneq ($(wildcard $(RELEASE_CXX_FILE)),)
+RELEASE_CXX := $(file <$(RELEASE_CXX_FILE))
+endif
+endif
+RELEASE_CXX ?= $(CXX)
+RELEASE_BUILD = $(SUBMAKE) build-programs B=$(RELEASE) CXX="$(RELEASE_CXX)"
 
 all: release
 
-# --- The CMake build: programs, tests, tools and micro-benchmarks ---------
-
-# The programs are trained on "bench" (profile-guided optimisation): the
-# instrumented engine is built in $(RELEASE)/training, and every run that
-# relinks it trains it afresh (Clang's raw profiles then merged into one)
-# before this folder is built with the profile. PGO=no builds without.
-CMAKE_CXX := -DCMAKE_CXX_COMPILER=$(CXX)
-CMAKE_RELEASE := -DCMAKE_BUILD_TYPE=Release -DTOLMARIN_ARCH=$(ARCH) $(CMAKE_CXX)
-PROFILE := $(abspath $(RELEASE))/profile
-TRAINING := $(RELEASE)/training
-
-define cmake_release
-$(if $(filter yes,$(PGO)),
-	cmake -S . -B $(TRAINING) $(CMAKE_RELEASE) -DTOLMARIN_PGO=generate -DTOLMARIN_PROFILE_DIR=$(PROFILE) \
-	  -DTOLMARIN_TESTS=OFF -DTOLMARIN_BENCH=OFF
-	cmake --build $(TRAINING) -j $(JOBS) --target $(PROGRAMS)
-	if [ ! -e $(PROFILE)/trained ] || [ -n "$$(find $(addprefix $(TRAINING)/,$(PROGRAMS)) -newer $(PROFILE)/trained)" ]; then \
-	  rm -rf $(PROFILE) && mkdir -p $(PROFILE) && \
-	  for p in $(PROGRAMS); do $(TRAINING)/$$p $(ENGINE_PGO_TRAINING) < /dev/null > $(PROFILE)/$$p.log 2>&1 || exit 1; done && \
-	  $(if $(CXX_IS_CLANG),$(PROFDATA) merge -o $(PROFILE)/engine.profdata $(PROFILE)/*.profraw &&) \
-	  touch $(PROFILE)/trained; fi)
-	cmake -S . -B $(RELEASE) $(CMAKE_RELEASE) -DTOLMARIN_PGO=$(if $(filter yes,$(PGO)),use) -DTOLMARIN_PROFILE_DIR=$(PROFILE)
-	cmake --build $(RELEASE) -j $(JOBS) $(1)
-endef
-
-release:
-	$(call cmake_release)
-
-# Only the two programs (what install needs).
 programs:
-	$(call cmake_release,--target $(PROGRAMS))
+	@mkdir -p $(RELEASE)
+	$(if $(filter command line environment,$(origin CXX)),@printf '%s\n' '$(CXX)' > $(RELEASE_CXX_FILE))
+	+$(RELEASE_BUILD)
+
+# CMake builds in the same folder; without GoogleTest it leaves out the
+# unit tests (and a test says so). No tests for another processor here.
+CMAKE_FLAGS ?=
+release: programs
+ifeq ($(CROSS_ARM),)
+	cmake -S . -B $(RELEASE) -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER="$(RELEASE_CXX)" \
+	  -DTOLMARIN_ARCH=$(ARCH) $(CMAKE_FLAGS)
+	cmake --build $(RELEASE) -j $(JOBS)
+endif
 
 bench: release
 	bash bench/run.sh $(RELEASE)
@@ -100,100 +250,109 @@ test-sanitize:
 	cmake --build $(SANITIZE) -j $(JOBS) --target unit_tests
 	ctest --test-dir $(SANITIZE) --output-on-failure -j $(JOBS) -L unit
 
+# The thread sanitizer's tolmarin (build/tsan/tolmarin): it reports the
+# transposition table's races, which are by design.
+tsan:
+	+$(SUBMAKE) build-programs B=build/tsan PROGRAMS=tolmarin PGO=no LTO=no PIE=yes \
+	    CXXFLAGS="-O1 -g -fno-omit-frame-pointer -fsanitize=thread" LDFLAGS=-fsanitize=thread
+
 # Fuzz targets need clang: make fuzz, then e.g. build/fuzz/fuzz/fuzz_uci -max_total_time=600
 fuzz:
 	CXX=clang++ cmake -S . -B $(FUZZ) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DTOLMARIN_FUZZ=ON
 	cmake --build $(FUZZ) -j $(JOBS)
 
-clean:
-	rm -rf build dist
+# --- The testers' build: ./$(EXE), the native tolmarin ---------------------
 
-# --- The plain-make build: make and a compiler, nothing else -------------
-#
-# plain-program builds one program, PROGRAM (tolmarin or tolmarin-lean), for
-# ARCH into OUT, its objects under OBJ. It is trained on "bench" (PGO=yes,
-# the default with GCC, and with Clang where its llvm-profdata is found:
-# build instrumented, run the training, rebuild with the profile); GCC's
-# programs are also link-time optimised (LTO=yes); STATIC=yes links the C++
-# runtime into the program. Another system's build reuses the same lists,
-# e.g. ENGINE_OS=windows CXX=x86_64-w64-mingw32-g++-posix LDFLAGS=-static
-# PGO=no OUT=dist/tolmarin-$(VERSION)-windows-x86-64.exe (listed in
-# DIST_EXTRA for SHA256SUMS).
-
-PROGRAM ?= tolmarin
-OBJ ?= build/plain/$(PROGRAM)-$(ARCH)
-OUT ?= $(PROGRAM)
-STATIC ?= no
-PGO ?= $(if $(CXX_IS_CLANG),$(if $(PROFDATA_FOUND),yes,no),yes)
-LTO ?= $(if $(CXX_IS_CLANG),no,yes)
-PHASE ?=
-CLANG_PROFILE := $(abspath $(OBJ))/profile
-PGO_GENERATE := $(if $(CXX_IS_CLANG),$(ENGINE_CLANG_PGO_GENERATE)=$(CLANG_PROFILE)/%p.profraw,$(ENGINE_PGO_GENERATE))
-PGO_USE := $(if $(CXX_IS_CLANG),$(ENGINE_CLANG_PGO_USE)=$(CLANG_PROFILE)/engine.profdata $(ENGINE_CLANG_PGO_QUIET),$(ENGINE_PGO_USE))
-NO_PIE := $(filter posix,$(ENGINE_OS))
-
-ENGINE_SOURCES := $(filter-out $(ENGINE_MAIN) $(ENGINE_CHECK), \
-    $(sort $(wildcard $(addsuffix /*.cpp,$(ENGINE_DIRS)) platform/$(ENGINE_OS)/*.cpp)))
-PLAIN_OBJECTS := $(patsubst %.cpp,$(OBJ)/%.o,$(ENGINE_SOURCES) $(ENGINE_MAIN))
-PLAIN_CHECK := $(patsubst %.cpp,$(OBJ)/%.o,$(ENGINE_CHECK))
-PLAIN_FLAGS := $(ENGINE_STD) $(ENGINE_WARNINGS) $(ENGINE_OPTIMISE) -march=$(ARCH) -I. \
-    $(if $(filter tolmarin-lean,$(PROGRAM)),$(ENGINE_LEAN_DEFINES)) \
-    $(if $(filter yes,$(LTO)),$(ENGINE_LTO)) \
-    $(if $(filter generate,$(PHASE)),$(PGO_GENERATE)) \
-    $(if $(filter use,$(PHASE)),$(PGO_USE)) \
-    $(if $(NO_PIE),$(ENGINE_NO_PIE)) \
-    $(CXXFLAGS)
-PLAIN_LINK := $(ENGINE_LINK) $(if $(filter yes,$(STATIC)),$(ENGINE_STATIC_LINK)) \
-    $(if $(NO_PIE),$(ENGINE_NO_PIE_LINK)) $(LDFLAGS)
-
-# The testers' build: the native tolmarin at ./$(EXE).
+EXE_FILE := $(patsubst %.exe.exe,%.exe,$(EXE)$(EXE_SUFFIX))
+EXE_BUILD ?= build/exe
 exe:
-	+$(MAKE) plain-program PROGRAM=tolmarin ARCH=native OBJ=build/plain/exe OUT=$(EXE)
+	+$(SUBMAKE) build-programs B=$(EXE_BUILD) PROGRAMS=tolmarin
+	cp $(EXE_BUILD)/tolmarin$(EXE_SUFFIX) $(EXE_FILE)
+	@printf '%s\n' '$(EXE_FILE)' > $(EXE_BUILD)/name
 
-# Always from scratch: the objects of another compiler, level or profile
-# must not slip in.
-plain-program:
-	rm -rf $(OBJ)
-ifeq ($(PGO),yes)
-	+$(MAKE) plain-link PHASE=generate OUT=$(OBJ)/training-program
-	+if (cd $(OBJ) && ./training-program $(ENGINE_PGO_TRAINING) < /dev/null > training.log 2>&1) \
-	    $(if $(CXX_IS_CLANG),&& $(PROFDATA) merge -o $(CLANG_PROFILE)/engine.profdata $(CLANG_PROFILE)/*.profraw); then \
-	  find $(OBJ) -name '*.o' -delete && $(MAKE) plain-link PHASE=use; \
-	else \
-	  echo "The training run failed (a cross build?): building without a profile"; \
-	  rm -rf $(OBJ) && $(MAKE) plain-link; \
-	fi
-else
-	+$(MAKE) plain-link
+# --- Windows programs, cross-compiled with MinGW-w64 ----------------------
+#
+#   make windows [ARCH=<level>]   -> build/windows/tolmarin.exe, tolmarin-lean.exe
+# (default level x86-64-v2: native would name this machine). Needs Debian's
+# g++-mingw-w64-x86-64-posix (its posix thread model gives std::thread).
+# Built by Clang with the MinGW target, on that GCC's C++ library, where
+# clang++ is installed (WINDOWS_CLANG=no for GCC): untrained, it searched
+# 7 % faster under Wine than GCC's program trained under Wine (Debian's
+# Clang has no profile run time for Windows). GCC's programs are trained
+# under Wine where wine64 is installed.
+WINDOWS_LEVEL := $(if $(filter command line,$(origin ARCH)),$(ARCH),x86-64-v2)
+WINDOWS_CLANG ?= $(if $(shell command -v clang++ 2>/dev/null),yes,no)
+MINGW_LIB := $(patsubst %/,%,$(dir $(shell $(WINDOWS_CXX) -print-libgcc-file-name 2>/dev/null)))
+WINDOWS_CLANG_CXX := clang++ --target=x86_64-w64-mingw32 -femulated-tls \
+    -isystem $(MINGW_LIB)/include/c++ -isystem $(MINGW_LIB)/include/c++/x86_64-w64-mingw32 \
+    -isystem $(MINGW_LIB)/include/c++/backward
+WINDOWS_BUILD := ENGINE_OS=windows $(if $(filter yes,$(WINDOWS_CLANG)), \
+    CXX="$(WINDOWS_CLANG_CXX)" TARGET_LINK="-L$(MINGW_LIB) -lpthread" PGO=no LTO=no,CXX=$(WINDOWS_CXX))
+windows:
+	@command -v $(WINDOWS_CXX) > /dev/null || \
+	    { echo "make windows needs $(WINDOWS_CXX) (Debian: g++-mingw-w64-x86-64-posix)"; exit 1; }
+	+$(SUBMAKE) build-programs B=build/windows ARCH=$(WINDOWS_LEVEL) $(WINDOWS_BUILD)
+
+# --- Release binaries ------------------------------------------------------
+#
+# dist/<program>-<version>-<system>-<level>[.exe]: every x86-64 level for
+# Linux, and for Windows and Linux on aarch64 where their cross-compilers
+# are installed; all static, each level's two programs built and trained
+# together in build/dist/<system>-<level>. SHA256SUMS covers them all.
+DIST_FILES :=
+HAVE_WINDOWS_CXX := $(shell command -v $(WINDOWS_CXX) 2>/dev/null)
+HAVE_ARM_CXX := $(shell command -v $(ARM_CXX) 2>/dev/null)
+
+# 1 = system and level (linux-x86-64), 2 = the file suffix, 3 = make arguments
+define dist_build
+DIST_FILES += dist/tolmarin-$(VERSION)-$(1)$(2) dist/tolmarin-lean-$(VERSION)-$(1)$(2)
+dist/tolmarin-$(VERSION)-$(1)$(2) dist/tolmarin-lean-$(VERSION)-$(1)$(2) &: FORCE
+	+$$(SUBMAKE) build-programs B=build/dist/$(1) STATIC=yes $(3)
+	@mkdir -p dist
+	@for p in $(PROGRAMS); do cmp -s build/dist/$(1)/$$$$p$(2) dist/$$$$p-$(VERSION)-$(1)$(2) || \
+	  cp build/dist/$(1)/$$$$p$(2) dist/$$$$p-$(VERSION)-$(1)$(2); done
+endef
+$(foreach l,$(ENGINE_LEVELS),$(eval $(call dist_build,linux-$(l),,ARCH=$(l) ENGINE_OS=posix)))
+ifneq ($(HAVE_WINDOWS_CXX),)
+$(foreach l,$(ENGINE_LEVELS),$(eval $(call dist_build,windows-$(l),.exe,ARCH=$(l) $(WINDOWS_BUILD))))
+else ifneq ($(filter dist,$(MAKECMDGOALS)),)
+$(warning $(WINDOWS_CXX) not found: dist/ gets no Windows programs)
+endif
+ifneq ($(HAVE_ARM_CXX),)
+$(eval $(call dist_build,linux-aarch64,,ARCH=aarch64 ENGINE_OS=posix CXX=$(ARM_CXX)))
+else ifneq ($(filter dist,$(MAKECMDGOALS)),)
+$(warning $(ARM_CXX) not found: dist/ gets no aarch64 programs)
 endif
 
-plain-link: $(PLAIN_OBJECTS) $(PLAIN_CHECK)
-	@mkdir -p $(dir $(OUT))
-	$(CXX) $(PLAIN_FLAGS) $^ -o $(OUT) $(PLAIN_LINK)
+dist: $(DIST_FILES)
+	cd dist && sha256sum $(notdir $(DIST_FILES)) > SHA256SUMS
 
-$(OBJ)/%.o: %.cpp
-	@mkdir -p $(@D)
-	$(CXX) $(PLAIN_FLAGS) -MMD -MP -c $< -o $@
+# --- Every level with both compilers ---------------------------------------
+#
+# Checks (compiles, writes nothing) the engine's sources under every level,
+# warnings as errors, with each compiler of CHECK_COMPILERS that is found:
+# every source at the lowest and the highest level, and at every level the
+# sources that test the compiler's processor-feature macros.
+CHECK_COMPILERS ?= g++ clang++
+CHECK_SOURCES := $(sort $(wildcard $(addsuffix /*.cpp,$(ENGINE_DIRS)) platform/posix/*.cpp))
+CHECK_FEATURE_FILES := $(shell grep -l -E '__(SSE|SSSE|AVX|BMI|POPCNT|LZCNT|FMA|F16C|MOVBE|LAHF|GCC_HAVE_SYNC)' \
+    $(wildcard $(addsuffix /*.cpp,$(ENGINE_DIRS)) $(addsuffix /*.h,$(ENGINE_DIRS))))
+CHECK_FEATURE_SOURCES := $(filter $(CHECK_SOURCES),$(CHECK_FEATURE_FILES) $(CHECK_FEATURE_FILES:.h=.cpp))
+CHECK_TARGETS := $(foreach c,$(CHECK_COMPILERS),$(foreach l,$(ENGINE_ALL_LEVELS),check-levels/$(c)/$(l)))
+check-levels: $(CHECK_TARGETS)
+.PHONY: $(CHECK_TARGETS)
+$(CHECK_TARGETS): check-levels/%:
+	@set -- $(subst /, ,$*); if ! command -v $$1 > /dev/null; then echo "$$1 not found: not checked"; exit 0; fi; \
+	echo "$$1 -march=$$2 -Werror"; \
+	$$1 $(ENGINE_STD) $(ENGINE_WARNINGS) $(ENGINE_OPTIMISE) -Werror -march=$$2 -I. -fsyntax-only \
+	  $(if $(filter x86-64 x86-64-v4,$(lastword $(subst /, ,$*))),$(CHECK_SOURCES),$(CHECK_FEATURE_SOURCES))
 
-# The processor check runs on the processors the level excludes.
-$(PLAIN_CHECK): $(ENGINE_CHECK)
-	@mkdir -p $(@D)
-	$(CXX) $(PLAIN_FLAGS) $(ENGINE_CHECK_FLAGS) -MMD -MP -c $< -o $@
+# --- Install ----------------------------------------------------------------
 
--include $(PLAIN_OBJECTS:.o=.d) $(PLAIN_CHECK:.o=.d)
-
-# --- Release binaries -----------------------------------------------------
-
-dist: $(DIST_FILES) $(DIST_EXTRA)
-	cd dist && sha256sum $(notdir $(DIST_FILES) $(DIST_EXTRA)) > SHA256SUMS
-
-define dist_rule
-dist/$(1)-$(VERSION)-$(DIST_OS)-$(2): $(ENGINE_SOURCES) $(ENGINE_MAIN) $(ENGINE_CHECK) engine.mk VERSION
-	+$$(MAKE) plain-program PROGRAM=$(1) ARCH=$(2) OBJ=build/dist/$(1)-$(2) OUT=$$@ STATIC=yes
-endef
-$(foreach p,$(PROGRAMS),$(foreach l,$(ENGINE_LEVELS),$(eval $(call dist_rule,$(p),$(l)))))
-
-# --- Install --------------------------------------------------------------
+PREFIX ?= /usr/local
+BINDIR := $(DESTDIR)$(PREFIX)/bin
+MAN6DIR := $(DESTDIR)$(PREFIX)/share/man/man6
+DOCDIR := $(DESTDIR)$(PREFIX)/share/doc/tolmarin
 
 install: programs
 	install -d $(BINDIR) $(MAN6DIR) $(DOCDIR)
@@ -209,12 +368,16 @@ STAGED_PREFIX := $(patsubst /%,%,$(PREFIX))
 uninstall:
 	rm -f $(addprefix $(BINDIR)/,$(PROGRAMS)) $(MAN6DIR)/tolmarin.6 $(MAN6DIR)/tolmarin-lean.6
 	rm -f $(DOCDIR)/README.md
-	-rmdir $(DOCDIR) 2>/dev/null
+	rmdir $(DOCDIR) 2>/dev/null || true
 ifneq ($(DESTDIR),)
-	-cd $(DESTDIR) && rmdir -p $(STAGED_PREFIX)/bin $(STAGED_PREFIX)/share/man/man6 \
-	  $(STAGED_PREFIX)/share/doc 2>/dev/null
+	cd $(DESTDIR) && { rmdir -p $(STAGED_PREFIX)/bin $(STAGED_PREFIX)/share/man/man6 \
+	  $(STAGED_PREFIX)/share/doc 2>/dev/null || true; }
 endif
 
-# The Windows programs (make windows) and their part of make dist.
-include windows.mk
+# Also the testers' program: the one EXE= names, or the last one built.
+clean:
+	rm -f $(if $(EXE),$(EXE_FILE)) $(if $(wildcard $(EXE_BUILD)/name),$(file <$(EXE_BUILD)/name))
+	rm -rf build dist
+
+# The WebAssembly engine (make wasm).
 include wasm/wasm.mk

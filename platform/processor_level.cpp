@@ -5,7 +5,8 @@
 
 namespace {
 
-constexpr unsigned long bit(ProcessorFeature f) { return 1ul << f; }
+// Unused at the baseline level, which adds no feature.
+[[maybe_unused]] constexpr unsigned long bit(ProcessorFeature f) { return 1ul << f; }
 
 constexpr unsigned long compiled_features() {
   unsigned long f = 0;

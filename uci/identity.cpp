@@ -4,13 +4,12 @@
 
 namespace {
 
-constexpr const char* Edition = LeanBuild ? "KV518_PLD33c7" : "Q17b3";
 constexpr const char* AuthorCredit = "the Tolmarin developers\n";
 
 }  // namespace
 
 std::string engine_identity(bool for_uci) {
-  std::string text = std::string("Tolmarin ") + Edition + "  ";
+  std::string text = std::string("Tolmarin ") + EditionName + "  ";
   text += for_uci ? "\nid author " : " by ";
   text += AuthorCredit;
   if (!for_uci) text += "\n";

@@ -4,13 +4,7 @@
 
 #include <string>
 
-// The lean program honours fewer search switches and two analysis options
-// less; it is the same source built with TOLMARIN_LEAN.
-#ifdef TOLMARIN_LEAN
-constexpr bool LeanBuild = true;
-#else
-constexpr bool LeanBuild = false;
-#endif
+#include "uci/edition.h"
 
 // "Tolmarin <edition>  " then the author credit: on its own "id author " line
 // for the "uci" answer, after " by " (and with one more line break) otherwise.

@@ -2,9 +2,9 @@
 #include <iostream>
 
 #include "platform/standard_streams.h"
+#include "uci/edition.h"
 #include "uci/startup.h"
 #include "uci/uci_loop.h"
-#include "uci/version.h"
 
 int main(int argc, char* argv[]) {
   use_binary_standard_streams();

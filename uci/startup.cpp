@@ -11,10 +11,10 @@
 #include "search/thread_pool.h"
 #include "tt/transposition_table.h"
 #include "uci/debug_log.h"
+#include "uci/edition.h"
 #include "uci/go.h"
 #include "uci/identity.h"
 #include "uci/options.h"
-#include "uci/version.h"
 
 void print_startup_banner() {
   sync_println(system_report());

@@ -20,7 +20,7 @@ WASM_RUN := env NODE_PATH=/usr/share/nodejs$(if $(NODE_PATH),:$(NODE_PATH))
 
 # The engine's portable sources (no processor level to check here); of the POSIX layer, what emscripten's
 # system calls give as they are (files, and pthreads for the threads).
-WASM_SOURCES := $(filter-out $(ENGINE_CHECK) platform/processor_level.cpp,$(sort $(wildcard $(addsuffix /*.cpp,$(ENGINE_DIRS))))) \
+WASM_SOURCES := $(filter-out $(ENGINE_X86_ONLY) $(ENGINE_EDITION),$(sort $(wildcard $(addsuffix /*.cpp,$(ENGINE_DIRS))))) \
     $(wildcard platform/wasm/*.cpp) platform/posix/regular_file.cpp
 WASM_THREADS_SOURCES := $(WASM_SOURCES) platform/posix/native_thread.cpp
 WASM_SINGLE_SOURCES := $(WASM_SOURCES) $(wildcard platform/wasm/fibers/*.cpp)
@@ -53,13 +53,12 @@ WASM_SINGLE_LINK := $(WASM_LINK) -sASYNCIFY=1 -sASYNCIFY_STACK_SIZE=65536 -sINIT
 WASM_NODE := -sENVIRONMENT=node -sNODERAWFS=1 --pre-js wasm/node_pre.js
 WASM_WEB := -sENVIRONMENT=worker
 
-WASM_THREADS_OBJECTS := $(patsubst %.cpp,$(WASM_OBJ)/threads/%.o,$(WASM_THREADS_SOURCES))
-# tolmarin-lean (for node, threaded): the folders that the lean definition
-# changes compiled again with it.
-WASM_LEAN_CHANGED := $(filter $(addsuffix /%,$(ENGINE_LEAN_DIRS)),$(WASM_THREADS_SOURCES))
-WASM_LEAN_OBJECTS := $(patsubst %.cpp,$(WASM_OBJ)/threads/%.o,$(filter-out $(WASM_LEAN_CHANGED),$(WASM_THREADS_SOURCES))) \
-    $(patsubst %.cpp,$(WASM_OBJ)/threads-lean/%.o,$(WASM_LEAN_CHANGED))
-WASM_SINGLE_OBJECTS := $(patsubst %.cpp,$(WASM_OBJ)/single/%.o,$(WASM_SINGLE_SOURCES))
+# Every object serves both programs but the edition's, compiled once per
+# program (tolmarin-lean for node, threaded, with the lean definition).
+WASM_COMMON_OBJECTS := $(patsubst %.cpp,$(WASM_OBJ)/threads/%.o,$(WASM_THREADS_SOURCES))
+WASM_THREADS_OBJECTS := $(WASM_COMMON_OBJECTS) $(WASM_OBJ)/threads/edition.o
+WASM_LEAN_OBJECTS := $(WASM_COMMON_OBJECTS) $(WASM_OBJ)/threads/edition-lean.o
+WASM_SINGLE_OBJECTS := $(patsubst %.cpp,$(WASM_OBJ)/single/%.o,$(WASM_SINGLE_SOURCES)) $(WASM_OBJ)/single/edition.o
 
 # The engines, and the JavaScript around them: the node launcher and
 # package, and the web worker.
@@ -84,9 +83,17 @@ $(WASM_OBJ)/threads/%.o: %.cpp
 	@mkdir -p $(@D)
 	$(WASM_RUN) $(WASM_CXX) $(WASM_THREADS_FLAGS) -MMD -MP -c $< -o $@
 
-$(WASM_OBJ)/threads-lean/%.o: %.cpp
+$(WASM_OBJ)/threads/edition.o: $(ENGINE_EDITION) VERSION
 	@mkdir -p $(@D)
-	$(WASM_RUN) $(WASM_CXX) $(WASM_THREADS_FLAGS) $(ENGINE_LEAN_DEFINES) -MMD -MP -c $< -o $@
+	$(WASM_RUN) $(WASM_CXX) $(WASM_THREADS_FLAGS) $(EDITION_FLAGS) -MMD -MP -c $< -o $@
+
+$(WASM_OBJ)/threads/edition-lean.o: $(ENGINE_EDITION) VERSION
+	@mkdir -p $(@D)
+	$(WASM_RUN) $(WASM_CXX) $(WASM_THREADS_FLAGS) $(EDITION_FLAGS) $(ENGINE_LEAN_DEFINES) -MMD -MP -c $< -o $@
+
+$(WASM_OBJ)/single/edition.o: $(ENGINE_EDITION) VERSION
+	@mkdir -p $(@D)
+	$(WASM_RUN) $(WASM_CXX) $(WASM_FLAGS) $(EDITION_FLAGS) -MMD -MP -c $< -o $@
 
 $(WASM_OBJ)/single/%.o: %.cpp
 	@mkdir -p $(@D)
@@ -120,4 +127,4 @@ $(WASM)/%: wasm/%
 	@mkdir -p $(@D)
 	cp $< $@
 
--include $(WASM_THREADS_OBJECTS:.o=.d) $(WASM_SINGLE_OBJECTS:.o=.d) $(WASM_LEAN_OBJECTS:.o=.d)
+-include $(WASM_THREADS_OBJECTS:.o=.d) $(WASM_SINGLE_OBJECTS:.o=.d) $(WASM_OBJ)/threads/edition-lean.d

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # The release binaries from a fresh clone, checked as a user would: `make
-# dist`, then the checksums, the same bench node count for every binary,
-# no C++ run-time library among the shared libraries, and (with qemu-user)
-# the baseline running "go perft 4" on the oldest x86-64 while the v3 build
-# refuses on Nehalem with its one line and status 1. Takes several minutes;
-# not part of `make test`.
+# dist`, then the checksums, the same bench node count for every binary
+# (the aarch64 ones under qemu-aarch64, the Windows ones under Wine), every
+# Linux binary fully static, and (with qemu-user) the baseline running "go
+# perft 4" on the oldest x86-64 while the v3 build refuses on Nehalem with
+# its one line and status 1. Takes several minutes; not part of `make test`.
 # Usage: tests/release/check_dist.sh [SOURCE-REPOSITORY]   (default: this checkout)
 set -euo pipefail
 
@@ -30,13 +30,26 @@ check() {  # check DESCRIPTION COMMAND...
   { echo "FAIL: checksums"; failures=$((failures + 1)); }
 ls dist
 
-nodes() { "$1" bench 16 1 10 2>&1 < /dev/null | sed -n 's/^Nodes searched *: //p'; }
+nodes() { "$@" bench 16 1 10 2>&1 < /dev/null | sed -n 's/^Nodes searched *: //p'; }
 reference=$(nodes "dist/tolmarin-$version-linux-x86-64")
 echo "bench 16 1 10 of the baseline: $reference nodes"
-for program in dist/tolmarin-*-linux-*; do
-  check "$program searches $reference nodes" test "$(nodes "$program")" = "$reference"
-  check "$program needs no libstdc++ or libgcc_s" \
-    bash -c "! ldd '$program' | grep -E 'libstdc\+\+|libgcc_s'"
+wine=/usr/lib/wine/wine64
+export WINEDEBUG=-all WINEPREFIX="$work/wineprefix"
+for program in dist/tolmarin*-$version-*; do
+  case "$program" in
+    *-linux-aarch64) run=(qemu-aarch64) ;;
+    *.exe) run=("$wine") ;;
+    *) run=() ;;
+  esac
+  if ((${#run[@]})) && ! command -v "${run[0]}" > /dev/null; then
+    echo "${run[0]} not found: $program is not run"
+  else
+    check "$program searches $reference nodes" test "$(nodes "${run[@]}" "$program")" = "$reference"
+  fi
+  case "$program" in
+    *.exe) ;;
+    *) check "$program is fully static" bash -c "ldd '$program' 2>&1 | grep -q 'not a dynamic executable'" ;;
+  esac
 done
 
 if command -v qemu-x86_64 > /dev/null; then

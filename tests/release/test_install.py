@@ -1,7 +1,9 @@
-"""make install and make uninstall into a staging folder (DESTDIR, PREFIX):
-both programs in bin/ answering "uci", the manual page in share/man/man6
-(tolmarin-lean's page leads to it) rendering without warnings, the README
-in share/doc/tolmarin; uninstall leaves no file behind."""
+"""make install and make uninstall into a staging folder (DESTDIR, PREFIX),
+with a cmake that fails first on PATH (installing needs neither CMake nor
+GoogleTest): both programs in bin/ answering "uci", the manual page in
+share/man/man6 (tolmarin-lean's page leads to it) rendering without
+warnings, the README in share/doc/tolmarin; uninstall leaves no file
+behind and reports no ignored error."""
 
 import os
 import shutil
@@ -34,10 +36,16 @@ class Install(unittest.TestCase):
             os.makedirs(os.path.dirname(page), exist_ok=True)
             with open(page, "w") as f:
                 f.write(STAND_IN_PAGE)
+        fake_bin = os.path.join(work, "fake-bin")
+        os.makedirs(fake_bin)
+        with open(os.path.join(fake_bin, "cmake"), "w") as f:
+            f.write("#!/bin/sh\necho 'cmake must not be needed' >&2\nexit 1\n")
+        os.chmod(os.path.join(fake_bin, "cmake"), 0o755)
+        env = dict(os.environ, PATH=fake_bin + os.pathsep + os.environ["PATH"])
         stage = os.path.join(work, "stage")
         # -o programs: install what the build under test made, without rebuilding.
         common = ["DESTDIR=" + stage, "PREFIX=" + PREFIX, "RELEASE=" + programs]
-        source_tree.make(tree, "-o", "programs", "install", *common)
+        source_tree.make(tree, "-o", "programs", "install", *common, env=env)
 
         root = stage + PREFIX
         self.assertEqual(files_under(stage), sorted(os.path.join(PREFIX[1:], f) for f in INSTALLED))
@@ -49,7 +57,8 @@ class Install(unittest.TestCase):
                 self.assertIn("\nuciok\n", proc.stdout.decode())
         self.render_pages(os.path.join(root, "share", "man"))
 
-        source_tree.make(tree, "uninstall", *common)
+        out = source_tree.make(tree, "uninstall", *common, env=env)
+        self.assertNotIn("ignored", out)
         self.assertEqual(files_under(stage), [])
         self.assertEqual(os.listdir(stage), [], "empty folders left in the staging tree")
 

@@ -37,7 +37,7 @@ class TesterBuild(unittest.TestCase):
             header = f.read(18)
         self.assertEqual(header[16], 2, "an executable of fixed addresses (ET_EXEC), not a PIE")
         if self._trainable(source_tree.compiler()):
-            self.assertTrue(os.path.isfile(os.path.join(tree, "build", "plain", "exe", "training.log")),
+            self.assertTrue(os.path.isfile(os.path.join(tree, "build", "exe", "profile", "tolmarin.log")),
                             "the build was not trained on bench")
 
         expected = source_tree.bench_nodes(reference)
@@ -51,6 +51,9 @@ class TesterBuild(unittest.TestCase):
             totals += [int(l.split(":")[1]) for l in err.decode().splitlines()
                        if l.startswith("Nodes searched")]
         self.assertEqual(totals, [expected] * 4)
+
+        source_tree.make(tree, "clean", env=env)
+        self.assertFalse(os.path.exists(program), "make clean left the EXE= program")
 
     @staticmethod
     def _trainable(cxx):
