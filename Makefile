@@ -217,3 +217,4 @@ endif
 
 # The Windows programs (make windows) and their part of make dist.
 include windows.mk
+include web/web.mk
