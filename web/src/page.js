@@ -353,7 +353,7 @@ async function startEngine() {
     $('engine-status').textContent = engineStatusText();
     $('engine-status').title = `ready ${Math.round(readyAt)} ms after the page began to load`;
     engine.onLine((line) => {
-      if (line.startsWith('info string') && /fail|error|cannot|unable/i.test(line)) showMessage(line.slice(12), 'warning');
+      if (line.startsWith('info string') && /fail|error|cannot|unable|invalid/i.test(line)) showMessage(line.slice(12), 'warning');
       else if (/^Failed to allocate/i.test(line)) showMessage(`${line} (the engine keeps its previous hash table)`, 'warning');
     });
     if (play.active) playTurn();
@@ -786,8 +786,8 @@ function wire() {
     copyText(currentFen(), 'FEN');
   });
   $('btn-link-copy').addEventListener('click', () => {
-    const url = location.href.split('#')[0] + makeLink(currentFen(), []);
-    copyText(url, 'Link');
+    // The address carries the game: its start, its moves and the move shown.
+    copyText(location.href, 'Link');
   });
   $('btn-analyse').addEventListener('click', () => setAnalysing(!analysing));
   $('multipv').addEventListener('change', () => {
