@@ -28,8 +28,17 @@ export class Engine {
     };
     const uciok = this.waitFor((line) => line === 'uciok');
     this.send('uci');
-    await uciok;
-    await this.ready();
+    // An engine that never answers is reported, not waited for forever.
+    let timer;
+    const silent = new Promise((resolve, reject) => {
+      timer = setTimeout(() => reject(new Error('it did not answer "uci" within a minute')), 60000);
+    });
+    try {
+      await Promise.race([uciok, silent]);
+      await Promise.race([this.ready(), silent]);
+    } finally {
+      clearTimeout(timer);
+    }
     this.readyAt = performance.now();
     return this.readyAt;
   }

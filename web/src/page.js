@@ -360,7 +360,10 @@ async function startEngine() {
     else if (analysing) analyse();
   } catch (e) {
     document.body.dataset.engine = 'failed';
-    $('engine-status').textContent = `The engine could not start: ${e.message}`;
+    const why = location.protocol === 'file:'
+      ? 'browsers start no workers for a page opened from a file; serve build/web (make serve-web)'
+      : e.message;
+    $('engine-status').textContent = `The engine could not start: ${why}`;
     $('engine-status').classList.add('failed');
   }
 }
@@ -504,8 +507,15 @@ function showEval(score) {
   const white = $('eval-bar-white');
   const chances = score ? winningChances(score) : 0;
   white.style.height = `${50 + 50 * chances}%`;
-  $('eval-bar-text').textContent = score ? formatScore(score) : '';
+  $('eval-bar-text').textContent = score ? barText(score) : '';
   $('eval-bar').classList.toggle('white-ahead', chances >= 0);
+}
+
+// The bar is narrow: one decimal, or none past ten pawns.
+function barText(score) {
+  if ('mate' in score) return formatScore(score);
+  const pawns = Math.abs(score.cp) / 100;
+  return (score.cp < 0 ? '\u2212' : score.cp > 0 ? '+' : '') + (pawns >= 10 ? pawns.toFixed(0) : pawns.toFixed(1));
 }
 
 function showStoredEval() {
