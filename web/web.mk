@@ -28,9 +28,10 @@ web-page: $(WEB_NPM) $(WEB_SOURCES) web/tools/licenses.mjs
 	  $(WEB_OUT)/licenses.txt $(if $(wildcard LICENSE),LICENSE,-)
 	rm -f $(WEB_OUT)/.page-*.json
 
+# The engine's browser files: its worker and both builds behind it (the
+# node builds stay out).
 web: wasm web-page
-	cp $(WASM_OUT)/*.js $(WASM_OUT)/*.wasm $(WEB_OUT)/
-	test -f $(WEB_OUT)/worker.js
+	cp $(WASM_OUT)/worker.js $(wildcard $(WASM_OUT)/tolmarin-web*.js $(WASM_OUT)/tolmarin-web*.wasm) $(WEB_OUT)/
 
 # For work on the page without the WebAssembly engine: a stand-in worker
 # that plays legal moves (never shipped).

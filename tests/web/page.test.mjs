@@ -209,18 +209,36 @@ describe('the analysis page', () => {
     await page.close();
   });
 
+  // Which build runs shows in the workers: the threaded engine's threads are
+  // workers of their own (tolmarin-web.worker.js), the single-threaded
+  // engine has none beside worker.js.
+  const threadWorkers = (page) => page.workers().filter((w) => /tolmarin-web\.worker\.js$/.test(w.url())).length;
+
+  async function npsAfter(page, ms) {
+    await page.click('#btn-analyse');
+    await new Promise((resolve) => setTimeout(resolve, ms));
+    const stats = await text(page, '#search-stats');
+    await page.click('#btn-analyse');
+    return stats;
+  }
+
   test('under isolation the threaded engine searches with 4 threads', async () => {
     const page = await open(isolatedServer);
     assert.equal(await page.evaluate(() => self.crossOriginIsolated), true);
     const threads = await page.$$eval('#threads option', (os) => os.map((o) => Number(o.value)));
     assert.ok(Math.max(...threads) >= 4, `threads offered: ${threads}`);
+    await page.select('#threads', '1');
+    const one = await npsAfter(page, 2000);
     await page.select('#threads', '4');
-    assert.match(await text(page, '#engine-status'), /4 threads/);
-    await analyseUntilDepth(page, 10);
+    assert.match(await text(page, '#engine-status'), /threaded, 4 threads/);
+    await analyseUntilDepth(page, 12);
+    assert.ok(threadWorkers(page) >= 4, `${threadWorkers(page)} thread workers`);
     await page.click('#btn-analyse');
+    const four = await npsAfter(page, 2000);
+    figures.push(`figure: start position after 2 s in the browser, 1 thread: ${one}; 4 threads: ${four}`);
     const log = await text(page, '#engine-log');
     assert.match(log, /setoption name Threads value 4/);
-    assert.doesNotMatch(log, /engine error/);
+    assert.doesNotMatch(log, /engine error|aborted/);
     await page.close();
   });
 
@@ -230,6 +248,7 @@ describe('the analysis page', () => {
     assert.equal(await page.$eval('#threads', (s) => s.disabled), true);
     assert.match(await text(page, '#threads-note'), /one thread/);
     assert.match(await text(page, '#engine-status'), /one thread/);
+    assert.equal(threadWorkers(page), 0, 'the single-threaded engine starts no thread workers');
     const readyMs = Number(await page.$eval('body', (b) => b.dataset.readyMs));
     figures.push(`figure: page load to readyok ${readyMs} ms (not isolated, single-threaded engine)`);
     await analyseUntilDepth(page, 10);

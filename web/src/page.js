@@ -345,13 +345,13 @@ async function startEngine() {
   try {
     const readyAt = await engine.start();
     engineReady = true;
-    document.body.dataset.engine = 'ready';
     document.body.dataset.readyMs = String(Math.round(readyAt));
     $('engine-name').textContent = engine.name || 'Tolmarin';
     setupEngineControls();
     await engine.ready();
     $('engine-status').textContent = engineStatusText();
     $('engine-status').title = `ready ${Math.round(readyAt)} ms after the page began to load`;
+    document.body.dataset.engine = 'ready';
     engine.onLine((line) => {
       if (line.startsWith('info string') && /fail|error|cannot|unable|invalid/i.test(line)) showMessage(line.slice(12), 'warning');
       else if (/^Failed to allocate/i.test(line)) showMessage(`${line} (the engine keeps its previous hash table)`, 'warning');
