@@ -112,7 +112,7 @@ const movesListed = (page) => page.$$eval('#move-list .move', (ms) => ms.map((m)
 // The centre of a square on the board as the page shows it.
 async function squareCentre(page, square) {
   const box = await (await page.$('#board cg-board')).boundingBox();
-  const flipped = await page.$eval('#board .cg-wrap, #board', (e) => (e.classList.contains('orientation-black') || !!e.querySelector('.orientation-black')));
+  const flipped = await page.$eval('#board', (e) => e.classList.contains('orientation-black'));
   const file = square.charCodeAt(0) - 97;
   const rank = Number(square[1]) - 1;
   const col = flipped ? 7 - file : file;
@@ -156,6 +156,7 @@ describe('the analysis page', () => {
     const legal = new Chess(fen).moves();
     assert.ok(legal.includes(first), `${first} is not legal in ${fen}`);
     assert.equal(first, 'Qxf7#', 'the mate in one is found');
+    assert.match(await text(page, '#pv-lines .pv-moves'), /^4\. Qxf7#/);
     assert.match(await text(page, '#pv-lines .pv-score'), /^#1/);
     const stats = await text(page, '#search-stats');
     assert.match(stats, /depth \d+/);
@@ -167,6 +168,9 @@ describe('the analysis page', () => {
   test('a FEN with moves in the link opens the position after them', async () => {
     const page = await open(isolatedServer, '#fen=rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR_w_KQkq_-_0_1&moves=e2e4,e7e5,g1f3');
     assert.deepEqual(await movesListed(page), ['e4', 'e5', 'Nf3']);
+    await analyseUntilDepth(page, 5);
+    assert.match(await text(page, '#pv-lines .pv-moves'), /^2\u2026 [NBRQK]?[a-h]?x?[a-h][1-8]/, 'a line from Black\'s move is numbered 2...');
+    await page.click('#btn-analyse');
     assert.equal(await value(page, '#fen'), 'rnbqkbnr/pppp1ppp/8/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R b KQkq - 1 2');
     await page.close();
   });
@@ -184,6 +188,22 @@ describe('the analysis page', () => {
     await page.waitForFunction(() => document.querySelectorAll('#move-list .move').length === 2);
     await page.click('#btn-takeback');
     assert.deepEqual(await movesListed(page), ['e4']);
+    // Dragging plays a move too.
+    const from = await squareCentre(page, 'c7');
+    const to = await squareCentre(page, 'c5');
+    await page.mouse.move(from.x, from.y);
+    await page.mouse.down();
+    await page.mouse.move((from.x + to.x) / 2, (from.y + to.y) / 2, { steps: 5 });
+    await page.mouse.move(to.x, to.y, { steps: 5 });
+    await page.mouse.up();
+    await page.waitForFunction(() => document.querySelectorAll('#move-list .move').length === 2);
+    assert.deepEqual(await movesListed(page), ['e4', 'c5']);
+    // Flipped, the same squares are found where the board shows them.
+    await page.click('#btn-flip');
+    await clickSquares(page, 'g1', 'f3');
+    await page.waitForFunction(() => document.querySelectorAll('#move-list .move').length === 3);
+    assert.deepEqual(await movesListed(page), ['e4', 'c5', 'Nf3']);
+    await page.click('#btn-flip');
 
     await page.evaluate(() => { location.hash = '#fen=8/4P1k1/8/8/8/8/8/4K3_w_-_-_0_1'; });
     await page.waitForFunction(() => document.getElementById('fen').value.startsWith('8/4P1k1'));
@@ -205,6 +225,17 @@ describe('the analysis page', () => {
     assert.equal(mine, 'd4');
     assert.ok(new Chess('rnbqkbnr/pppppppp/8/8/3P4/8/PPP1PPPP/RNBQKBNR b KQkq - 0 1').moves().includes(reply), reply);
     assert.match(await text(page, '#play-status'), /Your move/);
+    await page.click('#btn-play');
+    // As Black against the weakest level: the engine opens.
+    await page.click('#btn-new');
+    await page.select('#play-side', 'b');
+    await page.select('#play-mode', 'skill');
+    await page.select('#play-skill', '0');
+    await page.click('#btn-play');
+    await page.waitForFunction(() => document.querySelectorAll('#move-list .move').length === 1);
+    assert.ok(new Chess().moves().includes((await movesListed(page))[0]));
+    assert.match(await page.$eval('#board', (e) => e.className), /orientation-black/);
+    assert.match(await text(page, '#engine-log'), /setoption name Skill Level value 0/);
     await page.click('#btn-play');
     await page.close();
   });

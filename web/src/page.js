@@ -427,6 +427,7 @@ function scheduleLines() {
 
 function pvToSan(fen, pv) {
   const chess = new Chess(fen);
+  const firstNumber = chess.moveNumber();
   const out = [];
   for (const uci of pv.slice(0, 24)) {
     let move;
@@ -437,7 +438,7 @@ function pvToSan(fen, pv) {
     }
     out.push({ san: move.san, number: move.color === 'w' ? `${move.before.split(' ')[5]}.` : '', color: move.color, lan: move.lan });
   }
-  if (out.length > 0 && out[0].color === 'b') out[0].number = `${chess.moveNumber() - (chess.turn() === 'w' ? 1 : 0)}\u2026`;
+  if (out.length > 0 && out[0].color === 'b') out[0].number = `${firstNumber}\u2026`;
   return out;
 }
 
