@@ -217,4 +217,5 @@ endif
 
 # The Windows programs (make windows) and their part of make dist.
 include windows.mk
+include wasm/wasm.mk
 include web/web.mk

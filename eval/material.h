@@ -21,7 +21,7 @@ struct MaterialCacheEntry {
   Value evaluate(const Position& pos) const { return (*value_evaluator)(pos); }
   Score imbalance_score() const { return pack_score(imbalance, imbalance); }
 };
-static_assert(sizeof(MaterialCacheEntry) == 40, "material cache slots stay compact");
+static_assert(sizeof(MaterialCacheEntry) == (sizeof(void*) == 8 ? 40 : 32), "material cache slots stay compact");
 
 constexpr int MaterialCacheSize = 8192;
 

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/clock.h"
+#include "platform/native_thread.h"
 #include "search/search_types.h"
 #include "search/thread_pool.h"
 
@@ -100,6 +101,7 @@ int64_t elapsed() {
 }
 
 void poll_limits(MainThread& main) {
+  let_other_threads_run();
   main.poll_countdown =
       Limits.nodes != 0
           ? static_cast<int>(std::min<uint64_t>(Limits.nodes / PollInterval, PollInterval))

@@ -1,6 +1,7 @@
 #include "tt/transposition_table.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
@@ -40,6 +41,8 @@ struct TableBlock {
 // ordinary pages. Both come page-aligned and zero-filled from the system.
 TableBlock allocate_block(uint64_t count, uint64_t mb, bool large,
                           void (*print_line)(const std::string&)) {
+  // A table larger than the address space (a 32-bit one) cannot be had.
+  if (count > SIZE_MAX / ClusterSize) return {};
   size_t bytes = static_cast<size_t>(count * ClusterSize);
   if (large) {
     if (void* block = allocate_large_pages(bytes)) {

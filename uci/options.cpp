@@ -11,6 +11,7 @@
 
 #include "book/book.h"
 #include "eval/piece_values.h"
+#include "platform/native_thread.h"
 #include "platform/system_info.h"
 #include "search/search_settings.h"
 #include "search/thread_pool.h"
@@ -308,7 +309,9 @@ void init_options() {
   register_option(OptionName::BestBook2Line, check_option(false, on_best_book_line<2>));
   register_option(OptionName::Book2Depth, spin_option(100, 1, 1000, on_book_depth<2>));
   register_piece_values();
-  register_option(OptionName::Threads, spin_option(hardware_thread_count(), 1, 512, on_threads));
+  // One thread where threads take turns: a helper would never give the turn back.
+  register_option(OptionName::Threads, spin_option(hardware_thread_count(), 1,
+                                                   threads_run_in_parallel() ? 512 : 1, on_threads));
   register_option(OptionName::Hash, spin_option(16, 1, MaxHashMb, on_hash));
   register_option(OptionName::ClearHash, button_option(on_clear_hash));
   register_option(OptionName::Ponder, check_option(false));

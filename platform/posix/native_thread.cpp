@@ -51,3 +51,7 @@ void join_native_thread(NativeThread& thread) {
   pthread_join(static_cast<pthread_t>(thread.handle), nullptr);
   thread.started = false;
 }
+
+bool threads_run_in_parallel() { return true; }
+
+void let_other_threads_run() {}

@@ -48,3 +48,7 @@ void join_native_thread(NativeThread& thread) {
   CloseHandle(handle);
   thread.started = false;
 }
+
+bool threads_run_in_parallel() { return true; }
+
+void let_other_threads_run() {}

@@ -1,0 +1,101 @@
+# --- WebAssembly engine, compiled with emscripten -------------------------
+#
+#   make wasm   -> build/wasm/: the engine for node (tolmarin.js, an npm
+#                  package) and for browsers (worker.js)
+#
+# Needs Debian's emscripten (em++) and node-acorn, whose JavaScript
+# optimiser runs on node with NODE_PATH=/usr/share/nodejs. The same sources
+# and flags as the native programs (engine.mk) with platform/wasm/ for the
+# host, built twice: with threads (shared memory: node, or a browser page
+# that is cross-origin isolated) and as one thread that takes turns with the
+# command loop (any browser). Each is linked for node, where files are the
+# host's own, and for a web worker.
+
+WASM ?= build/wasm
+WASM_CXX ?= em++
+WASM_OBJ := $(WASM)/obj
+export NODE_PATH := $(or $(NODE_PATH),/usr/share/nodejs)
+
+# The engine's portable sources (no processor level to check here); of the POSIX layer, what emscripten's
+# system calls give as they are (files, and pthreads for the threads).
+WASM_SOURCES := $(filter-out $(ENGINE_CHECK) platform/processor_level.cpp,$(sort $(wildcard $(addsuffix /*.cpp,$(ENGINE_DIRS))))) \
+    $(wildcard platform/wasm/*.cpp) platform/posix/regular_file.cpp
+WASM_THREADS_SOURCES := $(WASM_SOURCES) platform/posix/native_thread.cpp
+WASM_SINGLE_SOURCES := $(WASM_SOURCES) $(wildcard platform/wasm/fibers/*.cpp)
+
+# -msimd128: the 128-bit vector instructions that every current browser and
+# node run.
+WASM_SIMD ?= -msimd128
+WASM_FLAGS := $(ENGINE_STD) $(ENGINE_WARNINGS) $(ENGINE_OPTIMISE) $(WASM_SIMD) -I. $(WASM_CXXFLAGS)
+WASM_THREADS_FLAGS := $(WASM_FLAGS) -pthread
+
+# Memory grows as "Hash" asks, up to the 4 GB a module can have; it starts
+# with room for the default threads' stacks (16 MB each) and tables.
+WASM_LINK := -O3 -sMODULARIZE=1 -sEXPORT_NAME=TolmarinEngine -sALLOW_MEMORY_GROWTH=1 \
+    -sMAXIMUM_MEMORY=4GB -sEXIT_RUNTIME=1 -sEXPORTED_FUNCTIONS=_main,_malloc,_free,_tolmarin_send_line,_tolmarin_end_input \
+    -sEXPORTED_RUNTIME_METHODS=stringToUTF8,lengthBytesUTF8 \
+    -sDEFAULT_PTHREAD_STACK_SIZE=4MB
+# The command loop runs on a worker of its own (PROXY_TO_PTHREAD), so the
+# host's thread stays free for what the workers ask of it (output, files,
+# new workers). The pool starts small and grows to the threads started.
+WASM_THREADS_LINK := $(WASM_LINK) -pthread -sPROXY_TO_PTHREAD=1 -sPTHREAD_POOL_SIZE=4 \
+    -sPTHREAD_POOL_SIZE_STRICT=0 -sINITIAL_MEMORY=256MB
+# One thread: the search and the command loop take turns as fibers, which
+# need Asyncify; condition variables and naps then hand the turn over.
+WASM_SINGLE_LINK := $(WASM_LINK) -sASYNCIFY=1 -sASYNCIFY_STACK_SIZE=65536 -sINITIAL_MEMORY=64MB \
+    $(foreach f,pthread_cond_wait pthread_cond_timedwait pthread_cond_signal pthread_cond_broadcast nanosleep,-Wl,--wrap=$(f))
+WASM_NODE := -sENVIRONMENT=node -sNODERAWFS=1
+WASM_WEB := -sENVIRONMENT=worker
+
+WASM_THREADS_OBJECTS := $(patsubst %.cpp,$(WASM_OBJ)/threads/%.o,$(WASM_THREADS_SOURCES))
+WASM_SINGLE_OBJECTS := $(patsubst %.cpp,$(WASM_OBJ)/single/%.o,$(WASM_SINGLE_SOURCES))
+
+# The engines, and the JavaScript around them: the node launcher and
+# package, and the web worker.
+WASM_ENGINES := $(WASM)/tolmarin-node.js $(WASM)/tolmarin-node-single.js \
+    $(WASM)/tolmarin-web.js $(WASM)/tolmarin-web-single.js
+WASM_SCRIPTS := $(WASM)/tolmarin.js $(WASM)/index.mjs $(WASM)/worker.js $(WASM)/bin/tolmarin \
+    $(WASM)/package.json $(WASM)/README.md
+
+.PHONY: wasm wasm-check
+
+wasm: wasm-check $(WASM_ENGINES) $(WASM_SCRIPTS)
+
+wasm-check:
+	@command -v $(WASM_CXX) > /dev/null || \
+	    { echo "make wasm needs $(WASM_CXX) (Debian: emscripten, node-acorn)"; exit 1; }
+
+$(WASM_OBJ)/threads/%.o: %.cpp
+	@mkdir -p $(@D)
+	$(WASM_CXX) $(WASM_THREADS_FLAGS) -MMD -MP -c $< -o $@
+
+$(WASM_OBJ)/single/%.o: %.cpp
+	@mkdir -p $(@D)
+	$(WASM_CXX) $(WASM_FLAGS) -MMD -MP -c $< -o $@
+
+$(WASM)/tolmarin-node.js: $(WASM_THREADS_OBJECTS)
+	$(WASM_CXX) $^ -o $@ $(WASM_THREADS_LINK) $(WASM_NODE)
+
+$(WASM)/tolmarin-web.js: $(WASM_THREADS_OBJECTS)
+	$(WASM_CXX) $^ -o $@ $(WASM_THREADS_LINK) $(WASM_WEB)
+
+$(WASM)/tolmarin-node-single.js: $(WASM_SINGLE_OBJECTS)
+	$(WASM_CXX) $^ -o $@ $(WASM_SINGLE_LINK) $(WASM_NODE)
+
+$(WASM)/tolmarin-web-single.js: $(WASM_SINGLE_OBJECTS)
+	$(WASM_CXX) $^ -o $@ $(WASM_SINGLE_LINK) $(WASM_WEB)
+
+$(WASM)/bin/tolmarin: wasm/launcher
+	@mkdir -p $(@D)
+	cp $< $@
+	chmod 755 $@
+
+$(WASM)/package.json: wasm/package.json VERSION
+	@mkdir -p $(@D)
+	sed 's/@VERSION@/$(VERSION)/' $< > $@
+
+$(WASM)/%: wasm/%
+	@mkdir -p $(@D)
+	cp $< $@
+
+-include $(WASM_THREADS_OBJECTS:.o=.d) $(WASM_SINGLE_OBJECTS:.o=.d)

@@ -1,0 +1,50 @@
+// Tolmarin in a Web Worker. The page sends UCI lines and gets each line the
+// engine writes back, as strings:
+//
+//   const engine = new Worker('worker.js');
+//   engine.onmessage = (event) => console.log(event.data);
+//   engine.postMessage('uci');
+//   engine.postMessage('go depth 20');
+//
+// A cross-origin-isolated page (one that has SharedArrayBuffer) gets the
+// threaded engine; any other the single-threaded one, whose "Threads" stays 1
+// and which still reads "stop" and the other commands while it searches.
+// A message may hold several lines. Lines sent before the engine has
+// loaded wait for it. After "quit" the worker closes.
+'use strict';
+
+const threaded = self.crossOriginIsolated === true && typeof SharedArrayBuffer == 'function';
+const engineScript = new URL(threaded ? 'tolmarin-web.js' : 'tolmarin-web-single.js', self.location.href)
+  .href;
+importScripts(engineScript);
+
+let engine = null;
+const waiting = [];
+
+function send(line) {
+  const size = engine.lengthBytesUTF8(line) + 1;
+  const buffer = engine._malloc(size);
+  engine.stringToUTF8(line, buffer, size);
+  engine._tolmarin_send_line(buffer);
+  engine._free(buffer);
+}
+
+self.onmessage = (event) => {
+  for (const line of String(event.data).split('\n')) {
+    const text = line.replace(/\r$/, '');
+    if (engine) send(text);
+    else waiting.push(text);
+  }
+};
+
+TolmarinEngine({
+  // The threads' workers load the engine's script, not this one.
+  mainScriptUrlOrBlob: engineScript,
+  locateFile: (file) => new URL(file, engineScript).href,
+  tolmarinPrint: (stream, text) => self.postMessage(text),
+  onExit: () => self.close(),
+  onAbort: (what) => self.postMessage('info string engine aborted: ' + what),
+}).then((module) => {
+  engine = module;
+  for (const line of waiting.splice(0)) send(line);
+});
