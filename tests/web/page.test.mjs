@@ -94,7 +94,7 @@ async function open(server, hash = '', { settle = true } = {}) {
   const page = await browser.newPage();
   page.setDefaultTimeout(STEP_TIMEOUT);
   const errors = [];
-  page.on('pageerror', (e) => errors.push(e.message));
+  page.on('pageerror', (e) => errors.push(String(e?.message ?? e)));
   page.on('request', (request) => {
     const url = request.url();
     if (!url.startsWith(server.url) && !url.startsWith('data:') && !url.startsWith('blob:')) foreignRequests.push(url);
@@ -127,9 +127,20 @@ async function clickSquares(page, from, to) {
   }
 }
 
+// Waits for the page; on a time-out the engine's last lines go with the
+// failure.
+async function waitFor(page, fn, ...args) {
+  try {
+    await page.waitForFunction(fn, {}, ...args);
+  } catch (e) {
+    const log = await text(page, '#engine-log');
+    throw new Error(`${e.message}; the engine's last lines:\n${log.split('\n').slice(-40).join('\n')}`);
+  }
+}
+
 async function analyseUntilDepth(page, depth) {
   await page.click('#btn-analyse');
-  await page.waitForFunction((d) => Number(document.getElementById('search-stats').dataset.depth || 0) >= d, {}, depth);
+  await waitFor(page, (d) => Number(document.getElementById('search-stats').dataset.depth || 0) >= d, depth);
 }
 
 describe('the analysis page', () => {
@@ -220,7 +231,7 @@ describe('the analysis page', () => {
     await page.select('#play-time', '0.5');
     await page.click('#btn-play');
     await clickSquares(page, 'd2', 'd4');
-    await page.waitForFunction(() => document.querySelectorAll('#move-list .move').length === 2);
+    await waitFor(page, () => document.querySelectorAll('#move-list .move').length === 2);
     const [mine, reply] = await movesListed(page);
     assert.equal(mine, 'd4');
     assert.ok(new Chess('rnbqkbnr/pppppppp/8/8/3P4/8/PPP1PPPP/RNBQKBNR b KQkq - 0 1').moves().includes(reply), reply);
@@ -232,7 +243,7 @@ describe('the analysis page', () => {
     await page.select('#play-mode', 'skill');
     await page.select('#play-skill', '0');
     await page.click('#btn-play');
-    await page.waitForFunction(() => document.querySelectorAll('#move-list .move').length === 1);
+    await waitFor(page, () => document.querySelectorAll('#move-list .move').length === 1);
     assert.ok(new Chess().moves().includes((await movesListed(page))[0]));
     assert.match(await page.$eval('#board', (e) => e.className), /orientation-black/);
     assert.match(await text(page, '#engine-log'), /setoption name Skill Level value 0/);
@@ -295,7 +306,7 @@ describe('the analysis page', () => {
     assert.equal((await movesListed(page)).length, 10);
     await page.select('#graph-depth', '8');
     await page.click('#btn-game-analyse');
-    await page.waitForFunction(() => /^10 \/ 10/.test(document.getElementById('graph-progress-text').textContent));
+    await waitFor(page, () => /^10 \/ 10/.test(document.getElementById('graph-progress-text').textContent));
     const points = await page.$$eval('#graph .graph-point', (ps) => ps.map((p) => Number(p.dataset.ply)));
     assert.deepEqual(points, [1, 2, 3, 4, 5, 6, 7, 8, 9, 10]);
     const box = await (await page.$('#graph')).boundingBox();
