@@ -82,6 +82,13 @@ before(async () => {
     defaultViewport: { width: 1400, height: 900 } });
 });
 
+// However the run ends, the servers and the browser end with it.
+process.on('exit', () => {
+  for (const s of [isolatedServer, plainServer]) if (s) s.child.kill();
+  browser?.process()?.kill('SIGKILL');
+});
+for (const signal of ['SIGINT', 'SIGTERM', 'SIGHUP']) process.on(signal, () => process.exit(1));
+
 after(async () => {
   if (browser) await browser.close();
   for (const s of [isolatedServer, plainServer]) if (s) s.child.kill();
@@ -294,6 +301,20 @@ describe('the analysis page', () => {
     const readyMs = Number(await page.$eval('body', (b) => b.dataset.readyMs));
     figures.push(`figure: page load to readyok ${readyMs} ms (not isolated, single-threaded engine)`);
     await analyseUntilDepth(page, 10);
+    await page.click('#btn-analyse');
+    await page.close();
+  });
+
+  test('an engine that fails is started again, and the analysis goes on', async () => {
+    const page = await open(plainServer);
+    await analyseUntilDepth(page, 6);
+    const worker = page.workers().find((w) => /\/worker\.js$/.test(w.url()));
+    await worker.evaluate(() => setTimeout(() => { throw new Error('a test of the restart'); }, 0));
+    await page.waitForSelector('body[data-engine="crashed"]');
+    await page.waitForSelector('body[data-engine="ready"]');
+    assert.match(await text(page, '#message-text'), /started again/);
+    await page.waitForFunction(() => Number(document.getElementById('search-stats').dataset.depth || 0) >= 6);
+    assert.match(await text(page, '#btn-analyse'), /Stop/);
     await page.click('#btn-analyse');
     await page.close();
   });

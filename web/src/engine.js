@@ -21,11 +21,7 @@ export class Engine {
   async start() {
     this.worker = new Worker(this.url);
     this.worker.onmessage = (event) => this.receive(event.data);
-    this.worker.onerror = (event) => {
-      this.failed = event.message || 'the engine failed to start';
-      for (const l of this.lineListeners) l(`(engine error: ${this.failed})`, 'error');
-      for (const w of this.waiters.splice(0)) w.reject(new Error(this.failed));
-    };
+    this.worker.onerror = (event) => this.fail(event.message || 'the engine failed');
     const uciok = this.waitFor((line) => line === 'uciok');
     this.send('uci');
     // An engine that never answers is reported, not waited for forever.
@@ -43,7 +39,25 @@ export class Engine {
     return this.readyAt;
   }
 
+  // A worker that fails has lost its engine: what waits for it is told, the
+  // searches end without a move, and onCrash (once) may start another.
+  fail(why) {
+    for (const l of this.lineListeners) l(`(engine error: ${why})`, 'error');
+    if (this.failed) return;
+    this.failed = why;
+    for (const w of this.waiters.splice(0)) w.reject(new Error(why));
+    for (const search of [this.current, this.next]) if (search) search.resolve(null);
+    this.current = null;
+    this.next = null;
+    if (this.readyAt !== undefined && this.onCrash) this.onCrash(why);
+  }
+
+  terminate() {
+    if (this.worker) this.worker.terminate();
+  }
+
   send(line) {
+    if (this.failed) return;
     for (const l of this.lineListeners) l(line, 'in');
     this.worker.postMessage(line);
   }
@@ -71,6 +85,10 @@ export class Engine {
 
   receiveLine(line) {
     for (const l of this.lineListeners) l(line, 'out');
+    if (line.startsWith('info string engine aborted')) {
+      this.fail(line.slice(12));
+      return;
+    }
     const waiters = this.waiters;
     this.waiters = [];
     for (const w of waiters) {

@@ -46,7 +46,7 @@ function showMessage(text, kind = 'error') {
   box.className = `message ${kind}`;
   box.hidden = false;
   clearTimeout(messageTimer);
-  if (kind !== 'error') messageTimer = setTimeout(() => (box.hidden = true), 4000);
+  if (kind !== 'error') messageTimer = setTimeout(() => (box.hidden = true), kind === 'info' ? 3000 : 10000);
 }
 
 function hideMessage() {
@@ -260,7 +260,8 @@ function renderResult() {
 
 // --- The engine ---------------------------------------------------------------
 
-const engine = new Engine('worker.js');
+let engine = null;
+let restarts = 0;
 const isolated = self.crossOriginIsolated === true;
 let engineReady = false;
 let analysing = false;
@@ -268,11 +269,53 @@ let lines = []; // lines[multipv - 1]: the latest info of that line
 let lastStats = null;
 
 const logLines = [];
-engine.onLine((line, direction) => {
+function logLine(line, direction) {
   logLines.push((direction === 'in' ? '> ' : '') + line);
   if (logLines.length > 400) logLines.splice(0, logLines.length - 400);
   scheduleLog();
-});
+}
+
+// What the engine says that the player should see.
+function noticeLine(line) {
+  if (line.startsWith('info string') && /fail|error|cannot|unable|invalid/i.test(line)) showMessage(line.slice(12), 'warning');
+  else if (/^Failed to allocate/i.test(line)) {
+    // The engine keeps the table it had, and so does the setting.
+    showMessage(`${line} The engine keeps its ${hashInUse} MB table.`, 'warning');
+    settings.hash = hashInUse;
+    hashAsked = hashInUse;
+    saveSettings();
+    $('hash').value = String(hashInUse);
+  }
+}
+
+function createEngine() {
+  engine = new Engine('worker.js');
+  engine.onLine(logLine);
+  engine.onLine(noticeLine);
+  engine.onCrash = onEngineCrash;
+  hashInUse = hashAsked = 16;
+}
+
+// An engine that dies is started again with the same settings, a few times
+// at most; whatever it was doing starts over.
+function onEngineCrash(why) {
+  engineReady = false;
+  document.body.dataset.engine = 'crashed';
+  if (graphRun) graphRun.cancelled = true;
+  play.thinking = false;
+  play.token++;
+  engine.terminate();
+  if (restarts >= 3) {
+    $('engine-status').textContent = `The engine stopped (${why}). Reload the page to start it again.`;
+    $('engine-status').classList.add('failed');
+    return;
+  }
+  restarts++;
+  showMessage(`The engine stopped (${why}); it is started again.`, 'warning');
+  $('engine-status').textContent = 'Starting the engine again\u2026';
+  createEngine();
+  startEngine();
+}
 
 let logScheduled = false;
 function scheduleLog() {
@@ -317,7 +360,7 @@ function setupEngineControls() {
   fillSelect($('hash'), sizes, chosenHash, (s) => (s >= 1024 ? `${s / 1024} GB` : `${s} MB`));
 
   engine.setOption('Threads', threads);
-  engine.setOption('Hash', chosenHash);
+  setHash(chosenHash);
   engine.setOption('MultiPV', Math.min(settings.multipv, maxLines));
   engine.setOption('UCI_AnalysisMode', 'true');
 
@@ -327,6 +370,16 @@ function setupEngineControls() {
   } else {
     $('play-mode').querySelector('option[value="skill"]').remove();
   }
+}
+
+// The size asked for last, and the one before it, which the engine keeps
+// when it cannot have the new one.
+let hashInUse = 16;
+let hashAsked = 16;
+function setHash(mb) {
+  hashInUse = hashAsked;
+  hashAsked = mb;
+  engine.setOption('Hash', mb);
 }
 
 function range(a, b) {
@@ -352,10 +405,6 @@ async function startEngine() {
     $('engine-status').textContent = engineStatusText();
     $('engine-status').title = `ready ${Math.round(readyAt)} ms after the page began to load`;
     document.body.dataset.engine = 'ready';
-    engine.onLine((line) => {
-      if (line.startsWith('info string') && /fail|error|cannot|unable|invalid/i.test(line)) showMessage(line.slice(12), 'warning');
-      else if (/^Failed to allocate/i.test(line)) showMessage(`${line} (the engine keeps its previous hash table)`, 'warning');
-    });
     if (play.active) playTurn();
     else if (analysing) analyse();
   } catch (e) {
@@ -712,9 +761,10 @@ function importPgn(text) {
     showMessage('Paste a PGN into the box first.', 'warning');
     return;
   }
+  const { game: first, more } = firstGame(text);
   const chess = new Chess();
   try {
-    chess.loadPgn(text);
+    chess.loadPgn(first);
   } catch (e) {
     showMessage(`This PGN cannot be read: ${e.message}`);
     return;
@@ -726,9 +776,22 @@ function importPgn(text) {
     showMessage(startFen.error);
     return;
   }
-  hideMessage();
+  if (more) showMessage('The PGN holds more than one game: the first is loaded.', 'info');
+  else hideMessage();
   loadGame(moves.length > 0 ? moves[0].before : startFen.fen, moves, headers);
   goTo(0);
+}
+
+// A file of games: the first one, up to the tags of the next.
+function firstGame(text) {
+  const lines = text.split(/\r?\n/);
+  let moves = false;
+  for (let i = 0; i < lines.length; i++) {
+    const line = lines[i].trim();
+    if (line.startsWith('[') && moves) return { game: lines.slice(0, i).join('\n'), more: true };
+    if (line !== '' && !line.startsWith('[') && !line.startsWith('%')) moves = true;
+  }
+  return { game: text, more: false };
 }
 
 function exportPgn() {
@@ -817,7 +880,7 @@ function wire() {
   $('hash').addEventListener('change', () => {
     settings.hash = Number($('hash').value);
     saveSettings();
-    engine.setOption('Hash', settings.hash);
+    setHash(settings.hash);
     restartAnalysis();
   });
   fillSelect($('graph-depth'), [8, 10, 12, 14, 16, 18, 20], settings.graphDepth);
@@ -900,4 +963,5 @@ function restartAnalysis() {
 
 wire();
 if (!loadLink()) positionChanged();
+createEngine();
 startEngine();
