@@ -363,6 +363,9 @@ describe('the analysis page', () => {
     await page.waitForSelector('#message:not([hidden])');
     assert.match(await text(page, '#message-text'), /king/);
     assert.deepEqual(await movesListed(page), ['e4', 'c5']);
+    // The message does not move the board under the pointer.
+    await clickSquares(page, 'g1', 'f3');
+    assert.deepEqual(await movesListed(page), ['e4', 'c5', 'Nf3']);
     await page.close();
   });
 
