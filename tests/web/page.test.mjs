@@ -365,6 +365,7 @@ describe('the analysis page', () => {
     assert.deepEqual(await movesListed(page), ['e4', 'c5']);
     // The message does not move the board under the pointer.
     await clickSquares(page, 'g1', 'f3');
+    await page.waitForFunction(() => document.querySelectorAll('#move-list .move').length === 3);
     assert.deepEqual(await movesListed(page), ['e4', 'c5', 'Nf3']);
     await page.close();
   });
