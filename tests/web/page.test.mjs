@@ -190,6 +190,11 @@ describe('the analysis page', () => {
     assert.match(await text(page, '#pv-lines .pv-moves'), /^2\u2026 [NBRQK]?[a-h]?x?[a-h][1-8]/, 'a line from Black\'s move is numbered 2...');
     await page.click('#btn-analyse');
     assert.equal(await value(page, '#fen'), 'rnbqkbnr/pppp1ppp/8/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R b KQkq - 1 2');
+    // A game that starts with Black's move keeps it in Black's column.
+    await page.evaluate(() => { location.hash = '#fen=rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR_b_KQkq_-_0_1&moves=c7c5,g1f3'; });
+    await page.waitForFunction(() => document.querySelectorAll('#move-list .move').length === 2);
+    const cells = await page.$$eval('#move-list > *', (es) => es.map((e) => e.className.split(' ')[0] + ':' + e.textContent));
+    assert.deepEqual(cells, ['move-number:1\u2026', 'move-gap:', 'move:c5', 'move-number:2.', 'move:Nf3']);
     await page.close();
   });
 

@@ -233,6 +233,12 @@ function renderMoves() {
       n.className = 'move-number';
       n.textContent = white ? `${number}.` : `${number}\u2026`;
       items.push(n);
+      if (!white) {
+        // Black's first move stays in Black's column.
+        const gap = document.createElement('span');
+        gap.className = 'move-gap';
+        items.push(gap);
+      }
     }
     const m = document.createElement('span');
     m.className = 'move';
@@ -942,6 +948,7 @@ function wire() {
   });
   document.addEventListener('keydown', (e) => {
     if (e.target.matches('input, textarea, select')) return;
+    if (e.target.matches('button') && (e.key === ' ' || e.key === 'Enter')) return; // the button's own
     if (pendingPromotion && e.key === 'Escape') answerPromotion(null);
     else if (e.key === 'ArrowLeft') goTo(game.ply - 1);
     else if (e.key === 'ArrowRight') goTo(game.ply + 1);
