@@ -5,6 +5,8 @@
 # spreads the machine's drifts evenly over both programs, and every other
 # pair runs B first, so neither gains from always running second.
 # Usage: bench/compare.sh PROGRAM_A PROGRAM_B [PAIRS]
+# A program may be a command with its own words, such as
+# "node build/wasm/tolmarin.js" (the WebAssembly engine under node).
 # CORE=N picks the core (default 13); BENCH_ARGS="64 1 13" passes arguments
 # to "bench".
 set -euo pipefail
@@ -15,8 +17,13 @@ pairs=${3:-5}
 core=${CORE:-13}
 read -r -a bench_args <<< "${BENCH_ARGS:-}"
 
-for program in "$a" "$b"; do
-  if [[ ! -x "$program" ]]; then
+# The first word of a command is the program; a path must be executable,
+# a bare name found on the PATH.
+for command in "$a" "$b"; do
+  read -r -a words <<< "$command"
+  program=${words[0]:-}
+  if [[ -z "$program" ]] || { [[ "$program" == */* ]] && [[ ! -x "$program" ]]; } ||
+     ! command -v "$program" > /dev/null; then
     echo "no program at $program" >&2
     exit 1
   fi
@@ -28,8 +35,9 @@ fi
 
 # One run: prints "nodes speed" from the report on standard error.
 run_once() {
-  local report nodes speed
-  if ! report=$(taskset -c "$core" "$1" bench "${bench_args[@]}" 2>&1 > /dev/null); then
+  local report nodes speed command
+  read -r -a command <<< "$1"
+  if ! report=$(taskset -c "$core" "${command[@]}" bench "${bench_args[@]}" 2>&1 > /dev/null); then
     echo "bench of $1 failed" >&2
     printf '%s\n' "$report" | tail -n 5 >&2
     exit 1

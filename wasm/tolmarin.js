@@ -1,7 +1,7 @@
 'use strict';
 // Tolmarin, the chess engine, compiled to WebAssembly, for node.
 //
-// As a program, `node tolmarin.js [--single] [command...]` is a UCI engine
+// As a program, `node tolmarin.js [--single|--lean] [command...]` is a UCI engine
 // on standard input and output like the native one (a command on the
 // command line runs once). As a module it starts engines for a program:
 //
@@ -11,12 +11,19 @@
 //   engine.send('go depth 12');
 //
 // The threaded engine needs shared memory, which node always has; --single
-// (or start({ threads: false })) runs the single-threaded one.
+// (or start({ threads: false })) runs the single-threaded one, --lean
+// (start({ lean: true })) tolmarin-lean.
 const fs = require('fs');
 const path = require('path');
 const { EventEmitter } = require('events');
+const { sendLine, runPausingMain } = require('./engine_io.js');
 
-const Flavours = { threads: 'tolmarin-node', single: 'tolmarin-node-single' };
+// The engines: tolmarin threaded or single-threaded, and tolmarin-lean
+// (threaded only).
+function engineName(options) {
+  if (options.lean) return 'tolmarin-lean-node';
+  return options.threads === false ? 'tolmarin-node-single' : 'tolmarin-node';
+}
 
 // One engine: send() hands it a line, 'line' events bring each line it
 // writes to its output and 'error-line' those of its error stream ("bench"
@@ -24,30 +31,40 @@ const Flavours = { threads: 'tolmarin-node', single: 'tolmarin-node-single' };
 class Engine extends EventEmitter {
   constructor(options = {}) {
     super();
-    const name = options.threads === false ? Flavours.single : Flavours.threads;
+    const name = engineName(options);
     const factory = require(path.join(__dirname, name + '.js'));
     this.pending = [];
     this.module = null;
     this.running = true;
+    // A running engine keeps the program alive, as a child process would:
+    // the runtime's workers do not.
+    const keepAlive = setInterval(() => {}, 1 << 30);
     this.exited = new Promise((resolve) => {
       this.finish = (status) => {
         if (!this.running) return;
         this.running = false;
+        clearInterval(keepAlive);
         this.emit('exit', status);
         resolve(status);
       };
     });
+    const single = name.endsWith('-single');
+    const args = options.arguments || [];
     factory({
-      arguments: options.arguments || [],
+      arguments: args,
+      // The single-threaded engine's main function pauses (while it waits
+      // for input, among others), and the runtime does not see its end: it
+      // is called here, where its end is seen.
+      noInitialRun: single,
       // Loaded from the file here: node's fetch cannot read a path.
       wasmBinary: fs.readFileSync(path.join(__dirname, name + '.wasm')),
       tolmarinPrint: (stream, text) => this.emit(stream === 2 ? 'error-line' : 'line', text),
       onExit: (status) => this.finish(status),
-      // The runtime calls quit also while the engine goes on (its main
-      // function waits for input on the host's event loop); only onExit
-      // means the end. Throwing is what the runtime expects of it.
+      // The runtime calls quit after onExit at the end, and also while the
+      // engine goes on (its main function waiting for input on the host's
+      // event loop), where it expects it to throw.
       quit: (status, toThrow) => {
-        throw toThrow;
+        if (this.running) throw toThrow;
       },
       onAbort: (what) => {
         this.emit('error-line', 'Aborted: ' + what);
@@ -55,6 +72,7 @@ class Engine extends EventEmitter {
       },
     }).then((module) => {
       this.module = module;
+      if (single) runPausingMain(module, args).then((status) => this.finish(status));
       for (const line of this.pending.splice(0)) this.send(line);
     });
   }
@@ -67,13 +85,7 @@ class Engine extends EventEmitter {
       this.pending.push(line);
       return;
     }
-    const m = this.module;
-    const text = String(line).replace(/\r?\n$/, '');
-    const size = m.lengthBytesUTF8(text) + 1;
-    const buffer = m._malloc(size);
-    m.stringToUTF8(text, buffer, size);
-    m._tolmarin_send_line(buffer);
-    m._free(buffer);
+    sendLine(this.module, String(line).replace(/\r?\n$/, ''));
   }
 
   // The end of input, which ends the engine as "quit" does.
@@ -96,8 +108,17 @@ function start(options) {
 }
 
 function main(argv) {
-  const single = argv[0] === '--single';
-  const engine = start({ threads: !single, arguments: single ? argv.slice(1) : argv });
+  const options = { threads: true, lean: false };
+  for (; argv.length && argv[0].startsWith('--'); argv = argv.slice(1)) {
+    if (argv[0] === '--single') options.threads = false;
+    else if (argv[0] === '--lean') options.lean = true;
+    else {
+      process.stderr.write('tolmarin: unknown flag ' + argv[0] + ' (--single, --lean)\n');
+      process.exit(2);
+    }
+  }
+  options.arguments = argv;
+  const engine = start(options);
   engine.on('line', (line) => process.stdout.write(line + '\n'));
   engine.on('error-line', (line) => process.stderr.write(line + '\n'));
   engine.exited.then((status) => process.exit(status));

@@ -1,7 +1,8 @@
 # --- WebAssembly engine, compiled with emscripten -------------------------
 #
-#   make wasm   -> build/wasm/: the engine for node (tolmarin.js, an npm
-#                  package) and for browsers (worker.js)
+#   make wasm        -> build/wasm/: the engine for node (tolmarin.js, an
+#                       npm package) and for browsers (worker.js)
+#   make wasm-node   -> only what node needs (tolmarin, threaded and single)
 #
 # Needs Debian's emscripten (em++) and node-acorn, whose JavaScript
 # optimiser runs on node with NODE_PATH=/usr/share/nodejs. The same sources
@@ -23,9 +24,11 @@ WASM_SOURCES := $(filter-out $(ENGINE_CHECK) platform/processor_level.cpp,$(sort
 WASM_THREADS_SOURCES := $(WASM_SOURCES) platform/posix/native_thread.cpp
 WASM_SINGLE_SOURCES := $(WASM_SOURCES) $(wildcard platform/wasm/fibers/*.cpp)
 
-# -msimd128: the 128-bit vector instructions that every current browser and
-# node run.
-WASM_SIMD ?= -msimd128
+# WebAssembly's 128-bit vector instructions (WASM_SIMD=-msimd128) left the
+# search's speed as it was (bench/compare.sh: 1.003), since it works on
+# 64-bit bitboards the compiler does not vectorise; without them the engine
+# also runs where they are missing (older browsers).
+WASM_SIMD ?=
 WASM_FLAGS := $(ENGINE_STD) $(ENGINE_WARNINGS) $(ENGINE_OPTIMISE) $(WASM_SIMD) -I. $(WASM_CXXFLAGS)
 WASM_THREADS_FLAGS := $(WASM_FLAGS) -pthread
 
@@ -33,33 +36,44 @@ WASM_THREADS_FLAGS := $(WASM_FLAGS) -pthread
 # with room for the default threads' stacks (16 MB each) and tables.
 WASM_LINK := -O3 -sMODULARIZE=1 -sEXPORT_NAME=TolmarinEngine -sALLOW_MEMORY_GROWTH=1 \
     -sMAXIMUM_MEMORY=4GB -sEXIT_RUNTIME=1 -sEXPORTED_FUNCTIONS=_main,_malloc,_free,_tolmarin_send_line,_tolmarin_end_input \
-    -sEXPORTED_RUNTIME_METHODS=stringToUTF8,lengthBytesUTF8 \
+    -sEXPORTED_RUNTIME_METHODS=stringToUTF8,lengthBytesUTF8,ccall \
     -sDEFAULT_PTHREAD_STACK_SIZE=4MB
 # The command loop runs on a worker of its own (PROXY_TO_PTHREAD), so the
 # host's thread stays free for what the workers ask of it (output, files,
 # new workers). The pool starts small and grows to the threads started.
+# Growing shared memory costs only the JavaScript side a little, which
+# emscripten warns of.
 WASM_THREADS_LINK := $(WASM_LINK) -pthread -sPROXY_TO_PTHREAD=1 -sPTHREAD_POOL_SIZE=4 \
-    -sPTHREAD_POOL_SIZE_STRICT=0 -sINITIAL_MEMORY=256MB
+    -sPTHREAD_POOL_SIZE_STRICT=0 -sINITIAL_MEMORY=256MB -Wno-pthreads-mem-growth
 # One thread: the search and the command loop take turns as fibers, which
 # need Asyncify; condition variables and naps then hand the turn over.
 WASM_SINGLE_LINK := $(WASM_LINK) -sASYNCIFY=1 -sASYNCIFY_STACK_SIZE=65536 -sINITIAL_MEMORY=64MB \
     $(foreach f,pthread_cond_wait pthread_cond_timedwait pthread_cond_signal pthread_cond_broadcast nanosleep,-Wl,--wrap=$(f))
-WASM_NODE := -sENVIRONMENT=node -sNODERAWFS=1
+WASM_NODE := -sENVIRONMENT=node -sNODERAWFS=1 --pre-js wasm/node_pre.js
 WASM_WEB := -sENVIRONMENT=worker
 
 WASM_THREADS_OBJECTS := $(patsubst %.cpp,$(WASM_OBJ)/threads/%.o,$(WASM_THREADS_SOURCES))
+# tolmarin-lean (for node, threaded): the folders that the lean definition
+# changes compiled again with it.
+WASM_LEAN_CHANGED := $(filter $(addsuffix /%,$(ENGINE_LEAN_DIRS)),$(WASM_THREADS_SOURCES))
+WASM_LEAN_OBJECTS := $(patsubst %.cpp,$(WASM_OBJ)/threads/%.o,$(filter-out $(WASM_LEAN_CHANGED),$(WASM_THREADS_SOURCES))) \
+    $(patsubst %.cpp,$(WASM_OBJ)/threads-lean/%.o,$(WASM_LEAN_CHANGED))
 WASM_SINGLE_OBJECTS := $(patsubst %.cpp,$(WASM_OBJ)/single/%.o,$(WASM_SINGLE_SOURCES))
 
 # The engines, and the JavaScript around them: the node launcher and
 # package, and the web worker.
-WASM_ENGINES := $(WASM)/tolmarin-node.js $(WASM)/tolmarin-node-single.js \
+WASM_ENGINES := $(WASM)/tolmarin-node.js $(WASM)/tolmarin-node-single.js $(WASM)/tolmarin-lean-node.js \
     $(WASM)/tolmarin-web.js $(WASM)/tolmarin-web-single.js
-WASM_SCRIPTS := $(WASM)/tolmarin.js $(WASM)/index.mjs $(WASM)/worker.js $(WASM)/bin/tolmarin \
+WASM_SCRIPTS := $(WASM)/tolmarin.js $(WASM)/engine_io.js $(WASM)/index.mjs $(WASM)/worker.js $(WASM)/bin/tolmarin \
+    $(WASM)/bin/tolmarin-lean \
     $(WASM)/package.json $(WASM)/README.md
 
-.PHONY: wasm wasm-check
+.PHONY: wasm wasm-node wasm-check
 
 wasm: wasm-check $(WASM_ENGINES) $(WASM_SCRIPTS)
+
+# What the tests use: tolmarin for node, both flavours, with its scripts.
+wasm-node: wasm-check $(WASM)/tolmarin-node.js $(WASM)/tolmarin-node-single.js $(WASM_SCRIPTS)
 
 wasm-check:
 	@command -v $(WASM_CXX) > /dev/null || \
@@ -69,23 +83,30 @@ $(WASM_OBJ)/threads/%.o: %.cpp
 	@mkdir -p $(@D)
 	$(WASM_CXX) $(WASM_THREADS_FLAGS) -MMD -MP -c $< -o $@
 
+$(WASM_OBJ)/threads-lean/%.o: %.cpp
+	@mkdir -p $(@D)
+	$(WASM_CXX) $(WASM_THREADS_FLAGS) $(ENGINE_LEAN_DEFINES) -MMD -MP -c $< -o $@
+
 $(WASM_OBJ)/single/%.o: %.cpp
 	@mkdir -p $(@D)
 	$(WASM_CXX) $(WASM_FLAGS) -MMD -MP -c $< -o $@
 
-$(WASM)/tolmarin-node.js: $(WASM_THREADS_OBJECTS)
-	$(WASM_CXX) $^ -o $@ $(WASM_THREADS_LINK) $(WASM_NODE)
+$(WASM)/tolmarin-node.js: $(WASM_THREADS_OBJECTS) wasm/wasm.mk wasm/node_pre.js
+	$(WASM_CXX) $(filter %.o,$^) -o $@ $(WASM_THREADS_LINK) $(WASM_NODE)
 
-$(WASM)/tolmarin-web.js: $(WASM_THREADS_OBJECTS)
-	$(WASM_CXX) $^ -o $@ $(WASM_THREADS_LINK) $(WASM_WEB)
+$(WASM)/tolmarin-lean-node.js: $(WASM_LEAN_OBJECTS) wasm/wasm.mk wasm/node_pre.js
+	$(WASM_CXX) $(filter %.o,$^) -o $@ $(WASM_THREADS_LINK) $(WASM_NODE)
 
-$(WASM)/tolmarin-node-single.js: $(WASM_SINGLE_OBJECTS)
-	$(WASM_CXX) $^ -o $@ $(WASM_SINGLE_LINK) $(WASM_NODE)
+$(WASM)/tolmarin-web.js: $(WASM_THREADS_OBJECTS) wasm/wasm.mk wasm/node_pre.js
+	$(WASM_CXX) $(filter %.o,$^) -o $@ $(WASM_THREADS_LINK) $(WASM_WEB)
 
-$(WASM)/tolmarin-web-single.js: $(WASM_SINGLE_OBJECTS)
-	$(WASM_CXX) $^ -o $@ $(WASM_SINGLE_LINK) $(WASM_WEB)
+$(WASM)/tolmarin-node-single.js: $(WASM_SINGLE_OBJECTS) wasm/wasm.mk wasm/node_pre.js
+	$(WASM_CXX) $(filter %.o,$^) -o $@ $(WASM_SINGLE_LINK) $(WASM_NODE)
 
-$(WASM)/bin/tolmarin: wasm/launcher
+$(WASM)/tolmarin-web-single.js: $(WASM_SINGLE_OBJECTS) wasm/wasm.mk wasm/node_pre.js
+	$(WASM_CXX) $(filter %.o,$^) -o $@ $(WASM_SINGLE_LINK) $(WASM_WEB)
+
+$(WASM)/bin/%: wasm/%
 	@mkdir -p $(@D)
 	cp $< $@
 	chmod 755 $@
@@ -98,4 +119,4 @@ $(WASM)/%: wasm/%
 	@mkdir -p $(@D)
 	cp $< $@
 
--include $(WASM_THREADS_OBJECTS:.o=.d) $(WASM_SINGLE_OBJECTS:.o=.d)
+-include $(WASM_THREADS_OBJECTS:.o=.d) $(WASM_SINGLE_OBJECTS:.o=.d) $(WASM_LEAN_OBJECTS:.o=.d)

@@ -16,28 +16,23 @@
 const threaded = self.crossOriginIsolated === true && typeof SharedArrayBuffer == 'function';
 const engineScript = new URL(threaded ? 'tolmarin-web.js' : 'tolmarin-web-single.js', self.location.href)
   .href;
-importScripts(engineScript);
+importScripts(new URL('engine_io.js', self.location.href).href, engineScript);
 
 let engine = null;
 const waiting = [];
 
-function send(line) {
-  const size = engine.lengthBytesUTF8(line) + 1;
-  const buffer = engine._malloc(size);
-  engine.stringToUTF8(line, buffer, size);
-  engine._tolmarin_send_line(buffer);
-  engine._free(buffer);
-}
-
 self.onmessage = (event) => {
   for (const line of String(event.data).split('\n')) {
     const text = line.replace(/\r$/, '');
-    if (engine) send(text);
+    if (engine) TolmarinEngineIO.sendLine(engine, text);
     else waiting.push(text);
   }
 };
 
 TolmarinEngine({
+  // The single-threaded engine's main function is called below, where its
+  // end is seen.
+  noInitialRun: !threaded,
   // The threads' workers load the engine's script, not this one.
   mainScriptUrlOrBlob: engineScript,
   locateFile: (file) => new URL(file, engineScript).href,
@@ -46,5 +41,6 @@ TolmarinEngine({
   onAbort: (what) => self.postMessage('info string engine aborted: ' + what),
 }).then((module) => {
   engine = module;
-  for (const line of waiting.splice(0)) send(line);
+  if (!threaded) TolmarinEngineIO.runPausingMain(engine, []).then(() => self.close());
+  for (const line of waiting.splice(0)) TolmarinEngineIO.sendLine(engine, line);
 });

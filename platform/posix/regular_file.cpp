@@ -78,6 +78,13 @@ bool resolve_links(const std::string& path, std::string& target, std::string& er
 
 bool open_regular_file(const std::string& path, InputFile& file, std::string& error) {
   file = InputFile{};
+  // Some hosts open without O_NONBLOCK whatever is asked (node's file
+  // system under WebAssembly), so the kind is looked at before the open too.
+  struct stat named;
+  if (::stat(path.c_str(), &named) == 0 && !S_ISREG(named.st_mode)) {
+    error = "not a regular file";
+    return false;
+  }
   // Non-blocking open: opening a FIFO for reading would otherwise wait for
   // a writer forever, and a device may wait for its hardware. The kind is
   // checked on the open descriptor before anything is read.

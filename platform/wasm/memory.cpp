@@ -10,12 +10,22 @@
 namespace {
 
 constexpr size_t Alignment = size_t(64) << 10;  // the host's page
+constexpr size_t LargeBlock = size_t(1) << 30;
 
 }  // namespace
 
 void* allocate_zeroed_pages(size_t size) {
   if (size == 0 || size > SIZE_MAX - Alignment) return nullptr;
-  void* block = std::aligned_alloc(Alignment, (size + Alignment - 1) & ~(Alignment - 1));
+  const size_t rounded = (size + Alignment - 1) & ~(Alignment - 1);
+  // The allocator cannot grow the memory by 2 GB or more at once (and
+  // grows no more once it has tried): a large block comes after half of it
+  // has been had and given back, which leaves it the other half to grow.
+  if (rounded >= LargeBlock) {
+    // volatile: the compiler may not drop an allocation that is only freed.
+    void* volatile half = std::malloc(rounded / 2);
+    std::free(half);
+  }
+  void* block = std::aligned_alloc(Alignment, rounded);
   if (block) std::memset(block, 0, size);
   return block;
 }

@@ -4,6 +4,7 @@
 #include <emscripten/threading.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "platform/native_thread.h"
 
@@ -26,8 +27,26 @@ EM_JS(double, host_memory_bytes, (), {
 
 }  // namespace
 
-// The host does not name its processor.
-std::string processor_name() { return std::string(); }
+// Node names the processor as the system does; a browser never does.
+EM_JS(char*, host_processor_name, (), {
+  var name = "";
+  if (typeof process == 'object' && process.versions && process.versions.node) {
+    var cpus = require('os').cpus();
+    if (cpus.length && cpus[0].model) name = cpus[0].model.trim();
+  }
+  var size = lengthBytesUTF8(name) + 1;
+  var text = _malloc(size);
+  if (text) stringToUTF8(name, text, size);
+  return text;
+});
+
+std::string processor_name() {
+  char* text = host_processor_name();
+  if (!text) return std::string();
+  std::string name(text);
+  std::free(text);
+  return name;
+}
 
 int logical_processor_count() { return std::max(emscripten_num_logical_cores(), 1); }
 

@@ -1,0 +1,48 @@
+"""Builds the WebAssembly engine for node (make wasm-node) and runs it: the
+protocol tests that hold on every system against the node launcher, then
+the checks of test_wasm_engine.py. Skips, with a message, where emscripten
+or node is missing."""
+
+import os
+import shutil
+import subprocess
+import sys
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+PROTOCOL = os.path.join(HERE, "..", "protocol")
+WINDOWS = os.path.join(HERE, "..", "windows")
+SKIP = 77  # ctest's SKIP_RETURN_CODE for this test
+
+
+def main():
+    source = os.environ.get("TOLMARIN_SOURCE_DIR", os.path.join(HERE, "..", ".."))
+    out = os.path.join(os.environ.get("TOLMARIN_BUILD_DIR", "."), "wasm")
+    missing = [tool for tool in ("em++", "node") if not shutil.which(tool)]
+    if missing:
+        print(f"skipped: the WebAssembly tests need {' and '.join(missing)} "
+              "(Debian packages emscripten, node-acorn and nodejs)")
+        return SKIP
+    jobs = os.environ.get("TOLMARIN_TEST_JOBS", "2")
+    build = subprocess.run(["make", "-C", source, "--no-print-directory", "-j", jobs, "wasm-node",
+                            f"WASM={out}"], capture_output=True, text=True, timeout=1200)
+    if build.returncode != 0:
+        print(build.stdout[-4000:], build.stderr[-4000:])
+        return 1
+    warnings = [l for l in build.stderr.splitlines() if "warning:" in l]
+    if warnings:
+        print("make wasm-node printed warnings:\n" + "\n".join(warnings[:20]))
+        return 1
+
+    os.environ.update({"TOLMARIN": os.path.join(out, "bin", "tolmarin"), "TOLMARIN_WASM": out})
+    # Only tolmarin is built for this run: the lean program's tests skip.
+    os.environ.pop("TOLMARIN_LEAN", None)
+    sys.path[:0] = [HERE, PROTOCOL, WINDOWS]
+    from run_windows_tests import PORTABLE_TESTS
+    suite = unittest.defaultTestLoader.loadTestsFromNames(PORTABLE_TESTS + ["test_wasm_engine"])
+    result = unittest.TextTestRunner(verbosity=2).run(suite)
+    return 0 if result.wasSuccessful() else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
