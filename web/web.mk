@@ -28,10 +28,12 @@ web-page: $(WEB_NPM) $(WEB_SOURCES) web/tools/licenses.mjs
 	  $(WEB_OUT)/licenses.txt $(if $(wildcard LICENSE),LICENSE,-)
 	rm -f $(WEB_OUT)/.page-*.json
 
-# The engine's browser files: its worker and both builds behind it (the
-# node builds stay out).
+# The engine's browser files: its worker and every script and module of
+# build/wasm that it may load; the node builds and launcher stay out.
 web: wasm web-page
-	cp $(WASM_OUT)/worker.js $(wildcard $(WASM_OUT)/tolmarin-web*.js $(WASM_OUT)/tolmarin-web*.wasm) $(WEB_OUT)/
+	cp $(filter-out $(WASM_OUT)/tolmarin.js $(wildcard $(WASM_OUT)/*-node*), \
+	  $(wildcard $(WASM_OUT)/*.js $(WASM_OUT)/*.wasm)) $(WEB_OUT)/
+	test -f $(WEB_OUT)/worker.js
 
 # For work on the page without the WebAssembly engine: a stand-in worker
 # that plays legal moves (never shipped).
