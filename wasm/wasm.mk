@@ -17,9 +17,10 @@ WASM_CXX ?= em++
 WASM_OBJ := $(WASM)/obj
 export NODE_PATH := $(or $(NODE_PATH),/usr/share/nodejs)
 
-# The engine's portable sources (no processor level to check here); of the POSIX layer, what emscripten's
+# The engine's portable sources (no processor level to check here, and the clock is
+# platform/wasm/clock.cpp, one for all workers); of the POSIX layer, what emscripten's
 # system calls give as they are (files, and pthreads for the threads).
-WASM_SOURCES := $(filter-out $(ENGINE_CHECK) platform/processor_level.cpp,$(sort $(wildcard $(addsuffix /*.cpp,$(ENGINE_DIRS))))) \
+WASM_SOURCES := $(filter-out $(ENGINE_CHECK) platform/processor_level.cpp platform/clock.cpp,$(sort $(wildcard $(addsuffix /*.cpp,$(ENGINE_DIRS))))) \
     $(wildcard platform/wasm/*.cpp) platform/posix/regular_file.cpp
 WASM_THREADS_SOURCES := $(WASM_SOURCES) platform/posix/native_thread.cpp
 WASM_SINGLE_SOURCES := $(WASM_SOURCES) $(wildcard platform/wasm/fibers/*.cpp)
