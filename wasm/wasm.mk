@@ -15,7 +15,8 @@
 WASM ?= build/wasm
 WASM_CXX ?= em++
 WASM_OBJ := $(WASM)/obj
-export NODE_PATH := $(or $(NODE_PATH),/usr/share/nodejs)
+# Where Debian's node-acorn is, for emscripten's optimiser (and only there).
+WASM_RUN := env NODE_PATH=/usr/share/nodejs$(if $(NODE_PATH),:$(NODE_PATH))
 
 # The engine's portable sources (no processor level to check here, and the clock is
 # platform/wasm/clock.cpp, one for all workers); of the POSIX layer, what emscripten's
@@ -82,30 +83,30 @@ wasm-check:
 
 $(WASM_OBJ)/threads/%.o: %.cpp
 	@mkdir -p $(@D)
-	$(WASM_CXX) $(WASM_THREADS_FLAGS) -MMD -MP -c $< -o $@
+	$(WASM_RUN) $(WASM_CXX) $(WASM_THREADS_FLAGS) -MMD -MP -c $< -o $@
 
 $(WASM_OBJ)/threads-lean/%.o: %.cpp
 	@mkdir -p $(@D)
-	$(WASM_CXX) $(WASM_THREADS_FLAGS) $(ENGINE_LEAN_DEFINES) -MMD -MP -c $< -o $@
+	$(WASM_RUN) $(WASM_CXX) $(WASM_THREADS_FLAGS) $(ENGINE_LEAN_DEFINES) -MMD -MP -c $< -o $@
 
 $(WASM_OBJ)/single/%.o: %.cpp
 	@mkdir -p $(@D)
-	$(WASM_CXX) $(WASM_FLAGS) -MMD -MP -c $< -o $@
+	$(WASM_RUN) $(WASM_CXX) $(WASM_FLAGS) -MMD -MP -c $< -o $@
 
 $(WASM)/tolmarin-node.js: $(WASM_THREADS_OBJECTS) wasm/wasm.mk wasm/node_pre.js
-	$(WASM_CXX) $(filter %.o,$^) -o $@ $(WASM_THREADS_LINK) $(WASM_NODE)
+	$(WASM_RUN) $(WASM_CXX) $(filter %.o,$^) -o $@ $(WASM_THREADS_LINK) $(WASM_NODE)
 
 $(WASM)/tolmarin-lean-node.js: $(WASM_LEAN_OBJECTS) wasm/wasm.mk wasm/node_pre.js
-	$(WASM_CXX) $(filter %.o,$^) -o $@ $(WASM_THREADS_LINK) $(WASM_NODE)
+	$(WASM_RUN) $(WASM_CXX) $(filter %.o,$^) -o $@ $(WASM_THREADS_LINK) $(WASM_NODE)
 
 $(WASM)/tolmarin-web.js: $(WASM_THREADS_OBJECTS) wasm/wasm.mk wasm/node_pre.js
-	$(WASM_CXX) $(filter %.o,$^) -o $@ $(WASM_THREADS_LINK) $(WASM_WEB)
+	$(WASM_RUN) $(WASM_CXX) $(filter %.o,$^) -o $@ $(WASM_THREADS_LINK) $(WASM_WEB)
 
 $(WASM)/tolmarin-node-single.js: $(WASM_SINGLE_OBJECTS) wasm/wasm.mk wasm/node_pre.js
-	$(WASM_CXX) $(filter %.o,$^) -o $@ $(WASM_SINGLE_LINK) $(WASM_NODE)
+	$(WASM_RUN) $(WASM_CXX) $(filter %.o,$^) -o $@ $(WASM_SINGLE_LINK) $(WASM_NODE)
 
 $(WASM)/tolmarin-web-single.js: $(WASM_SINGLE_OBJECTS) wasm/wasm.mk wasm/node_pre.js
-	$(WASM_CXX) $(filter %.o,$^) -o $@ $(WASM_SINGLE_LINK) $(WASM_WEB)
+	$(WASM_RUN) $(WASM_CXX) $(filter %.o,$^) -o $@ $(WASM_SINGLE_LINK) $(WASM_WEB)
 
 $(WASM)/bin/%: wasm/%
 	@mkdir -p $(@D)

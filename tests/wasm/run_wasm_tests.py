@@ -1,4 +1,4 @@
-"""Builds the WebAssembly engine for node (make wasm-node) and runs it: the
+"""Builds the WebAssembly engines (make wasm) and runs them: the
 protocol tests that hold on every system against the node launcher, then
 the checks of test_wasm_engine.py. Skips, with a message, where emscripten
 or node is missing."""
@@ -24,19 +24,18 @@ def main():
               "(Debian packages emscripten, node-acorn and nodejs)")
         return SKIP
     jobs = os.environ.get("TOLMARIN_TEST_JOBS", "2")
-    build = subprocess.run(["make", "-C", source, "--no-print-directory", "-j", jobs, "wasm-node",
+    build = subprocess.run(["make", "-C", source, "--no-print-directory", "-j", jobs, "wasm",
                             f"WASM={out}"], capture_output=True, text=True, timeout=1200)
     if build.returncode != 0:
         print(build.stdout[-4000:], build.stderr[-4000:])
         return 1
     warnings = [l for l in build.stderr.splitlines() if "warning:" in l]
     if warnings:
-        print("make wasm-node printed warnings:\n" + "\n".join(warnings[:20]))
+        print("make wasm printed warnings:\n" + "\n".join(warnings[:20]))
         return 1
 
     os.environ.update({"TOLMARIN": os.path.join(out, "bin", "tolmarin"), "TOLMARIN_WASM": out})
-    # Only tolmarin is built for this run: the lean program's tests skip.
-    os.environ.pop("TOLMARIN_LEAN", None)
+    os.environ["TOLMARIN_LEAN"] = os.path.join(out, "bin", "tolmarin-lean")
     sys.path[:0] = [HERE, PROTOCOL, WINDOWS]
     from run_windows_tests import PORTABLE_TESTS
     suite = unittest.defaultTestLoader.loadTestsFromNames(PORTABLE_TESTS + ["test_wasm_engine"])

@@ -1,10 +1,12 @@
 """The WebAssembly engine under node: the same tree as the native programs
 in both flavours, the single-threaded one reading commands while it
 searches, the table growing as "Hash" asks (and a refusal keeping it), the
-hash file through node's file system, and the npm package: its command
-installed from the tarball, and the module API through require and import.
-TOLMARIN_WASM names the folder that make wasm-node built."""
+hash file through node's file system, the npm package (its command
+installed from the tarball, and the module API through require and import),
+and the web worker in headless Chromium. TOLMARIN_WASM names the folder
+that make wasm built."""
 
+import json
 import os
 import re
 import shutil
@@ -16,6 +18,9 @@ import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "protocol"))
 import engine  # noqa: E402
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+SOURCE = os.environ.get("TOLMARIN_SOURCE_DIR", os.path.join(HERE, "..", ".."))
 
 BENCH_NODES = 3116586
 PERFT_6 = 119060324
@@ -150,6 +155,44 @@ class Package(unittest.TestCase):
                 lines = done.stdout.splitlines()
                 self.assertTrue(lines and lines[0].startswith("bestmove "), lines)
                 self.assertEqual(lines[-1], "exit 0")
+
+
+def puppeteer_folder():
+    """A node_modules folder that holds puppeteer-core: the web page's own
+    (make web installs it), or npm's global one."""
+    candidates = [os.path.join(SOURCE, "web", "node_modules")]
+    if shutil.which("npm"):
+        root = subprocess.run(["npm", "root", "-g"], capture_output=True, text=True, timeout=60)
+        candidates.append(root.stdout.strip())
+    for folder in candidates:
+        if folder and os.path.isdir(os.path.join(folder, "puppeteer-core")):
+            return folder
+    return None
+
+
+class WorkerInBrowser(unittest.TestCase):
+    def test_worker_answers_with_and_without_isolation(self):
+        chromium = shutil.which("chromium") or "/usr/bin/chromium"
+        modules = puppeteer_folder()
+        if not os.access(chromium, os.X_OK) or not modules:
+            self.skipTest("the worker test needs chromium (Debian) and puppeteer-core (npm)")
+        folder = wasm_dir()
+        if not os.path.isfile(os.path.join(folder, "tolmarin-web-single.wasm")):
+            self.skipTest("the web engines are not built (make wasm)")
+        done = subprocess.run(["node", os.path.join(HERE, "worker_in_browser.js"), folder, chromium],
+                              capture_output=True, text=True, timeout=240,
+                              env={**os.environ, "NODE_PATH": modules})
+        self.assertEqual(done.returncode, 0, done.stderr[-2000:])
+        isolated, plain = json.loads(done.stdout.strip().splitlines()[-1])
+        self.assertTrue(isolated["isolated"])
+        self.assertTrue(isolated["threads"].endswith("min 1 max 512"), isolated["threads"])
+        self.assertFalse(plain["isolated"])
+        self.assertEqual(plain["threads"], "option name Threads type spin default 1 min 1 max 1")
+        for result in (isolated, plain):
+            self.assertTrue(result["depth"] and result["best"].startswith("bestmove "), result)
+            self.assertLess(result["stop_ms"], 1000, result)
+        print(f"worker ready after {isolated['ready_ms']:.0f} ms (threads), "
+              f"{plain['ready_ms']:.0f} ms (single)", file=sys.stderr)
 
 
 if __name__ == "__main__":

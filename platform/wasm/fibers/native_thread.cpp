@@ -24,8 +24,11 @@
 namespace {
 
 // Room for the unwound call chain of a fiber while another has the turn:
-// the live locals of each frame of the deepest search.
-constexpr size_t UnwoundStackSize = size_t(1) << 20;
+// the live locals of each frame of the deepest search (some thousand frames
+// of up to a kilobyte or two each).
+constexpr size_t UnwoundStackSize = size_t(8) << 20;
+// The loop's chain is short: the command loop and one command.
+constexpr size_t LoopUnwoundStackSize = size_t(1) << 20;
 // A fiber's share before the loop looks at the input again.
 constexpr int64_t TurnMs = 20;
 // The longest nap of an idle loop before it looks again (input wakes it).
@@ -43,7 +46,7 @@ struct Fiber {
 };
 
 emscripten_fiber_t loop_context;
-char loop_unwound_stack[UnwoundStackSize];
+char loop_unwound_stack[LoopUnwoundStackSize];
 bool loop_context_made = false;
 std::vector<Fiber*> fibers;
 Fiber* current = nullptr;  // null while the loop has the turn
