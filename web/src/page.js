@@ -756,11 +756,14 @@ function loadLink() {
   return true;
 }
 
-const MAX_PGN_LENGTH = 1 << 20;
+// A file of many games is read up to its first game; that game alone is
+// parsed, and no real game is longer than these.
+const MAX_PGN_LENGTH = 16 << 20;
+const MAX_GAME_LENGTH = 256 << 10;
 
 function importPgn(text) {
   if (text.length > MAX_PGN_LENGTH) {
-    showMessage('This PGN is too long (over 1 MB).');
+    showMessage('This PGN is too long (over 16 MB).');
     return;
   }
   if (text.trim() === '') {
@@ -768,6 +771,10 @@ function importPgn(text) {
     return;
   }
   const { game: first, more } = firstGame(text);
+  if (first.length > MAX_GAME_LENGTH) {
+    showMessage('The first game of this PGN is too long (over 256 kB) to be a game.');
+    return;
+  }
   const chess = new Chess();
   try {
     chess.loadPgn(first);
