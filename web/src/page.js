@@ -122,6 +122,8 @@ function movableColor(chess) {
 
 function syncBoard() {
   const chess = chessAt(game.ply);
+  // The bar's white part stays on White's side of the board.
+  $('eval-bar').classList.toggle('flipped', orientation === 'black');
   const last = game.ply > 0 ? game.moves[game.ply - 1] : null;
   board.set({
     fen: chess.fen(),
