@@ -379,5 +379,7 @@ clean:
 	rm -f $(if $(EXE),$(EXE_FILE)) $(if $(wildcard $(EXE_BUILD)/name),$(file <$(EXE_BUILD)/name))
 	rm -rf build dist
 
-# The WebAssembly engine (make wasm).
+# The WebAssembly engine (make wasm) and the analysis page (make web,
+# make serve-web).
 include wasm/wasm.mk
+include web/web.mk

@@ -1,0 +1,44 @@
+# The analysis page: `make web` builds build/web (static files: the page,
+# its bundled libraries, the engine's worker and WebAssembly), and
+# `make serve-web` serves it on localhost with cross-origin isolation.
+# The npm packages come with `npm ci` from web/package-lock.json.
+WEB_OUT := build/web
+WEB_SRC := web/src
+WEB_NPM := web/node_modules/.package-lock.json
+WEB_ESBUILD := web/node_modules/.bin/esbuild
+WEB_PORT ?= 8000
+WASM_OUT ?= build/wasm
+WEB_SOURCES := $(wildcard $(WEB_SRC)/*)
+
+.PHONY: web web-page web-stand-in serve-web
+
+$(WEB_NPM): web/package.json web/package-lock.json
+	cd web && npm ci --no-audit --no-fund
+	touch $@
+
+# The page alone, without the engine.
+web-page: $(WEB_NPM) $(WEB_SOURCES) web/tools/licenses.mjs
+	rm -rf $(WEB_OUT) && mkdir -p $(WEB_OUT)
+	$(WEB_ESBUILD) $(WEB_SRC)/page.js --bundle --format=esm --minify --sourcemap --target=es2020 \
+	  --legal-comments=none --metafile=$(WEB_OUT)/.page-js.json --outfile=$(WEB_OUT)/page.js --log-level=warning
+	$(WEB_ESBUILD) $(WEB_SRC)/page.css --bundle --minify --metafile=$(WEB_OUT)/.page-css.json \
+	  --outfile=$(WEB_OUT)/page.css --log-level=warning
+	cp $(WEB_SRC)/index.html $(WEB_OUT)/
+	node web/tools/licenses.mjs $(WEB_OUT)/.page-js.json $(WEB_OUT)/.page-css.json \
+	  $(WEB_OUT)/licenses.txt $(if $(wildcard LICENSE),LICENSE,-)
+	rm -f $(WEB_OUT)/.page-*.json
+
+# The engine's browser files: its worker and every script and module of
+# build/wasm that it may load; the node builds and launcher stay out.
+web: wasm web-page
+	cp $(filter-out $(WASM_OUT)/tolmarin.js $(wildcard $(WASM_OUT)/*-node*), \
+	  $(wildcard $(WASM_OUT)/*.js $(WASM_OUT)/*.wasm)) $(WEB_OUT)/
+	test -f $(WEB_OUT)/worker.js
+
+# For work on the page without the WebAssembly engine: a stand-in worker
+# that plays legal moves (never shipped).
+web-stand-in: web-page
+	NODE_PATH=web/node_modules $(WEB_ESBUILD) tests/web/stand_in_worker.js --bundle --format=iife --outfile=$(WEB_OUT)/worker.js --log-level=warning
+
+serve-web: web
+	python3 web/serve.py $(WEB_OUT) --port $(WEB_PORT)
