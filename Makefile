@@ -242,7 +242,10 @@ bench: release
 
 test: test-release test-sanitize
 
+# The analysis page is built first (test-web, in web/web.mk), where it can
+# be, for its browser tests.
 test-release: release
+	+$(SUBMAKE) test-web
 	ctest --test-dir $(RELEASE) --output-on-failure -j $(JOBS)
 
 test-sanitize:

@@ -10,7 +10,7 @@ WEB_PORT ?= 8000
 WASM_OUT ?= build/wasm
 WEB_SOURCES := $(wildcard $(WEB_SRC)/*)
 
-.PHONY: web web-page web-stand-in serve-web
+.PHONY: web web-page web-stand-in serve-web test-web
 
 $(WEB_NPM): web/package.json web/package-lock.json
 	cd web && npm ci --no-audit --no-fund
@@ -42,3 +42,14 @@ web-stand-in: web-page
 
 serve-web: web
 	python3 web/serve.py $(WEB_OUT) --port $(WEB_PORT)
+
+# What make test needs of the page: built where emscripten and npm are
+# installed, so that its browser tests run. Where the npm packages cannot be
+# had (no registry), or the tools are missing, the page's tests skip and say
+# why; a page that fails to build fails the run.
+test-web:
+	@if ! command -v $(WASM_CXX) > /dev/null || ! command -v npm > /dev/null; then \
+	  echo "make test: emscripten or npm is missing: the page's tests will skip"; \
+	elif ! $(MAKE) --no-print-directory $(WEB_NPM); then \
+	  echo "make test: the page's npm packages could not be installed: its tests will skip"; \
+	else $(MAKE) --no-print-directory web; fi
