@@ -97,9 +97,16 @@ after(async () => {
 });
 
 // A new page on one of the servers; every request it makes is checked.
-async function open(server, hash = '', { settle = true } = {}) {
+// processors: the processor count the page is told (its Threads choices
+// end there), so that a machine of two processors still offers four.
+async function open(server, hash = '', { settle = true, processors = 0 } = {}) {
   const page = await browser.newPage();
   page.setDefaultTimeout(STEP_TIMEOUT);
+  if (processors) {
+    await page.evaluateOnNewDocument((n) => {
+      Object.defineProperty(Navigator.prototype, 'hardwareConcurrency', { get: () => n });
+    }, processors);
+  }
   const errors = [];
   page.on('pageerror', (e) => errors.push(String(e?.message ?? e)));
   page.on('request', (request) => {
@@ -277,7 +284,7 @@ describe('the analysis page', () => {
   }
 
   test('under isolation the threaded engine searches with 4 threads', async () => {
-    const page = await open(isolatedServer);
+    const page = await open(isolatedServer, '', { processors: 4 });
     assert.equal(await page.evaluate(() => self.crossOriginIsolated), true);
     const threads = await page.$$eval('#threads option', (os) => os.map((o) => Number(o.value)));
     assert.ok(Math.max(...threads) >= 4, `threads offered: ${threads}`);
