@@ -10,8 +10,8 @@
 #include "board/types.h"
 
 // The tuned parameters (marked "tuned") are plain integers, so that a tuner
-// may change them between searches: tune.cpp offers each as a spin option
-// under its own name.
+// may change them between searches: the tuning registry (tune.h) holds each
+// under its own name, and the front end offers it as a spin option.
 
 // ===== The node, from its entry to the move loop ==========================
 
