@@ -20,9 +20,10 @@ WASM_RUN := env NODE_PATH=/usr/share/nodejs$(if $(NODE_PATH),:$(NODE_PATH))
 
 # The engine's portable sources (no processor level to check here, and the clock is
 # platform/wasm/clock.cpp, one for all workers); of the POSIX layer, what emscripten's
-# system calls give as they are (files, and pthreads for the threads).
+# system calls give as they are (files; mappings, which emscripten reads into
+# memory, since the host maps no files; pthreads for the threads).
 WASM_SOURCES := $(filter-out $(ENGINE_X86_ONLY) $(ENGINE_EDITION) platform/clock.cpp,$(sort $(wildcard $(addsuffix /*.cpp,$(ENGINE_DIRS))))) \
-    $(wildcard platform/wasm/*.cpp) platform/posix/regular_file.cpp
+    $(wildcard platform/wasm/*.cpp) platform/posix/regular_file.cpp platform/posix/file_mapping.cpp
 WASM_THREADS_SOURCES := $(WASM_SOURCES) platform/posix/native_thread.cpp
 WASM_SINGLE_SOURCES := $(WASM_SOURCES) $(wildcard platform/wasm/fibers/*.cpp)
 
