@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 
 #include <cerrno>
+#include <cstdint>
 
 #include "platform/regular_file.h"
 
@@ -20,6 +21,12 @@ MapResult map_file(const std::string& path, MappedFile& out, int& error) {
     return MapResult::EmptyFile;
   }
 
+  // A file larger than the address space (a 32-bit host) cannot be mapped.
+  if (file.size > SIZE_MAX) {
+    close_file(file);
+    error = ENOMEM;
+    return MapResult::MapFailed;
+  }
   size_t size = static_cast<size_t>(file.size);
   void* view = ::mmap(nullptr, size, PROT_READ, MAP_SHARED, file.handle, 0);
   error = view == MAP_FAILED ? errno : 0;
