@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/console.h"
 #include "platform/regular_file.h"
 #include "tt/transposition_table.h"
 
@@ -20,7 +21,7 @@ namespace {
 constexpr uint64_t Mb = uint64_t(1) << 20;
 
 bool report_failure(const char* what, const std::string& reason) {
-  TT.print_line(std::string("info string Failed to ") + what + " hash file " + TT.file_name + ": " +
+  sync_println(std::string("info string Failed to ") + what + " hash file " + TT.file_name + ": " +
                 reason);
   return false;
 }
@@ -34,7 +35,7 @@ bool save_to_file() {
   uint64_t bytes = TT.cluster_count * ClusterSize;
   std::string error;
   if (!replace_file(TT.file_name, TT.table, bytes, error)) return report_failure("save", error);
-  TT.print_line("info string Hash file " + TT.file_name + " written (" + std::to_string(bytes) +
+  sync_println("info string Hash file " + TT.file_name + " written (" + std::to_string(bytes) +
                 " bytes)");
   return true;
 }
@@ -73,7 +74,7 @@ bool load_from_file(bool large_pages, ClearWorkers workers) {
   uint64_t got = read_file(file, TT.table, clusters * ClusterSize, error);
   close_file(file);
   if (!error.empty()) return report_failure("load", error);
-  TT.print_line("info string Hash file " + TT.file_name + " read (" +
+  sync_println("info string Hash file " + TT.file_name + " read (" +
                 std::to_string(got / ClusterSize) + " clusters)");
   return true;
 }

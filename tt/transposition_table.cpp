@@ -24,10 +24,10 @@ constexpr uint64_t MaxClearWorkers = 512;
 // answer does not change while the engine runs, so it is asked once.
 int large_page_state = -1;
 
-bool large_pages_granted(void (*print_line)(const std::string&)) {
+bool large_pages_granted() {
   if (large_page_state < 0) {
     const LargePageSupport support = large_page_support();
-    if (support == LargePageSupport::NoPrivilege) print_line("No Privilege for LargePages");
+    if (support == LargePageSupport::NoPrivilege) sync_println("No Privilege for LargePages");
     large_page_state = support == LargePageSupport::Offered ? 1 : 0;
   }
   return large_page_state == 1;
@@ -40,14 +40,13 @@ struct TableBlock {
 
 // A block of count clusters: large pages when asked for and granted, else
 // ordinary pages. Both come page-aligned and zero-filled from the system.
-TableBlock allocate_block(uint64_t count, uint64_t mb, bool large,
-                          void (*print_line)(const std::string&)) {
+TableBlock allocate_block(uint64_t count, uint64_t mb, bool large) {
   // A table larger than the address space (a 32-bit one) cannot be had.
   if (count > SIZE_MAX / ClusterSize) return {};
   size_t bytes = static_cast<size_t>(count * ClusterSize);
   if (large) {
     if (void* block = allocate_large_pages(bytes)) {
-      print_line("info string Hash LargePages " + std::to_string(bytes >> 20) + " Mb");
+      sync_println("info string Hash LargePages " + std::to_string(bytes >> 20) + " Mb");
       return {block, true};
     }
     std::cerr << "Failed to allocate " << mb
@@ -111,8 +110,6 @@ void clear_with_workers(HashBucket* table, uint64_t cluster_count, ClearWorkers 
 
 }  // namespace
 
-void print_table_line(const std::string& text) { sync_println(text); }
-
 void TranspositionTable::advance_generation(bool infinite) {
   fresh_block = false;
   generation_byte =
@@ -133,7 +130,7 @@ void TranspositionTable::resize(uint64_t mb, bool large_pages, ClearWorkers work
   if (mb == 0) return;
   mb = std::min(mb, MaxHashMb);
 
-  bool large = large_pages && large_pages_granted(print_line);
+  bool large = large_pages && large_pages_granted();
   uint64_t count = mb * ClustersPerMb;
   // Same size and same kind of pages: the table and its contents stay.
   if (count == cluster_count && large == in_large_pages && block) {
@@ -144,18 +141,18 @@ void TranspositionTable::resize(uint64_t mb, bool large_pages, ClearWorkers work
   // The new block is obtained before the old one goes, so a refusal leaves
   // the engine with the table it had. Without one yet, halve until a size
   // can be had rather than end the session.
-  TableBlock fresh = allocate_block(count, mb, large, print_line);
+  TableBlock fresh = allocate_block(count, mb, large);
   if (!fresh.block) {
     std::cerr << "Failed to allocate " << mb << "MB for transposition table." << std::endl;
     // The GUI reads standard output only: tell it the size that stays.
-    print_line("info string Failed to allocate " + std::to_string(mb) +
+    sync_println("info string Failed to allocate " + std::to_string(mb) +
                "MB for transposition table" +
                (block ? ", Hash stays " + std::to_string(size_mb) + " MB" : ""));
     if (block) return;
     while (!fresh.block && mb > 1) {
       mb /= 2;
       count = mb * ClustersPerMb;
-      fresh = allocate_block(count, mb, false, print_line);
+      fresh = allocate_block(count, mb, false);
     }
     if (!fresh.block) std::exit(1);
   }

@@ -89,14 +89,7 @@ struct ClearWorkers {
 
 // Callers wait for the search to be idle before resize, clear or a load:
 // only the table's size, block and pointer must never change under a search.
-// Writes one whole line to the console.
-void print_table_line(const std::string& text);
-
 struct TranspositionTable {
-  // Prints the table's reports for the user (the large-page and hash-file
-  // lines): the console, where a report made during a search never breaks
-  // into a search thread's line.
-  void (*print_line)(const std::string& text) = print_table_line;
   std::string file_name = "hash.hsh";
   uint64_t size_mb = 0;
   bool in_large_pages = false;
