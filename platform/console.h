@@ -2,7 +2,9 @@
 // reports, the lines of the books, the tablebases and the hash table) goes
 // through here, one whole line per call under one lock, so that lines of
 // several threads never break into each other. The lines go to standard
-// output unless a port (a browser worker) or a test plugs in a sink of its own.
+// output unless a test, or a port without standard streams, plugs in a sink
+// of its own (the WebAssembly port keeps standard output, redirected to its
+// host, so that the debug log still copies every line).
 #pragma once
 
 #include <functional>

@@ -74,37 +74,40 @@ bool resolve_links(const std::string& path, std::string& target, std::string& er
   return false;
 }
 
+// Opens the path for the flags and keeps the descriptor only for a regular
+// file, which info then describes; -1 otherwise, with the reason. The open
+// is non-blocking: a FIFO would otherwise wait for its other end forever (a
+// writer's open fails at once without a reader), and a device may wait for
+// its hardware. Some hosts open without O_NONBLOCK whatever is asked (node's
+// file system under WebAssembly), so the kind is looked at before the open
+// too, and checked again on the descriptor.
+int open_regular(const std::string& path, int flags, struct stat& info, std::string& error) {
+  if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+    error = "not a regular file";
+    return -1;
+  }
+  int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    error = errno == ENXIO && (flags & O_WRONLY) ? "not a regular file" : system_error();
+    return -1;
+  }
+  const bool known = ::fstat(fd, &info) == 0;
+  if (!known || !S_ISREG(info.st_mode)) {
+    error = known ? "not a regular file" : system_error();
+    ::close(fd);
+    return -1;
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
+}
+
 }  // namespace
 
 bool open_regular_file(const std::string& path, InputFile& file, std::string& error) {
   file = InputFile{};
-  // Some hosts open without O_NONBLOCK whatever is asked (node's file
-  // system under WebAssembly), so the kind is looked at before the open too.
-  struct stat named;
-  if (::stat(path.c_str(), &named) == 0 && !S_ISREG(named.st_mode)) {
-    error = "not a regular file";
-    return false;
-  }
-  // Non-blocking open: opening a FIFO for reading would otherwise wait for
-  // a writer forever, and a device may wait for its hardware. The kind is
-  // checked on the open descriptor before anything is read.
-  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) {
-    error = system_error();
-    return false;
-  }
   struct stat info;
-  if (::fstat(fd, &info) != 0) {
-    error = system_error();
-    ::close(fd);
-    return false;
-  }
-  if (!S_ISREG(info.st_mode)) {
-    error = "not a regular file";
-    ::close(fd);
-    return false;
-  }
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  int fd = open_regular(path, O_RDONLY, info, error);
+  if (fd < 0) return false;
   file.handle = fd;
   file.size = info.st_size > 0 ? static_cast<uint64_t>(info.st_size) : 0;
   return true;
@@ -132,37 +135,16 @@ void close_file(InputFile& file) {
 
 bool create_regular_file(const std::string& path, OutputFile& file, std::string& error) {
   file = OutputFile{};
-  // As for reading: where the host ignores O_NONBLOCK, the kind is looked at
-  // before the open too.
-  struct stat named;
-  if (::stat(path.c_str(), &named) == 0 && !S_ISREG(named.st_mode)) {
-    error = "not a regular file";
-    return false;
-  }
-  // Non-blocking, and without O_TRUNC: a FIFO without a reader then fails at
-  // once instead of waiting for one, and nothing is emptied before the
-  // descriptor is known to be a regular file.
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
-  if (fd < 0) {
-    error = errno == ENXIO ? "not a regular file" : system_error();
-    return false;
-  }
+  // Without O_TRUNC: nothing is emptied before the descriptor is known to be
+  // a regular file.
   struct stat info;
-  bool ok = ::fstat(fd, &info) == 0;
-  if (!ok) error = system_error();
-  if (ok && !S_ISREG(info.st_mode)) {
-    error = "not a regular file";
-    ok = false;
-  }
-  if (ok && ::ftruncate(fd, 0) != 0) {
+  int fd = open_regular(path, O_WRONLY | O_CREAT, info, error);
+  if (fd < 0) return false;
+  if (::ftruncate(fd, 0) != 0) {
     error = system_error();
-    ok = false;
-  }
-  if (!ok) {
     ::close(fd);
     return false;
   }
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   file.handle = fd;
   return true;
 }
