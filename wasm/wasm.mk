@@ -107,13 +107,13 @@ $(WASM)/tolmarin-node.js: $(WASM_THREADS_OBJECTS) wasm/wasm.mk wasm/node_pre.js
 $(WASM)/tolmarin-lean-node.js: $(WASM_LEAN_OBJECTS) wasm/wasm.mk wasm/node_pre.js
 	$(WASM_RUN) $(WASM_CXX) $(filter %.o,$^) -o $@ $(WASM_THREADS_LINK) $(WASM_NODE)
 
-$(WASM)/tolmarin-web.js: $(WASM_THREADS_OBJECTS) wasm/wasm.mk wasm/node_pre.js
+$(WASM)/tolmarin-web.js: $(WASM_THREADS_OBJECTS) wasm/wasm.mk
 	$(WASM_RUN) $(WASM_CXX) $(filter %.o,$^) -o $@ $(WASM_THREADS_LINK) $(WASM_WEB)
 
 $(WASM)/tolmarin-node-single.js: $(WASM_SINGLE_OBJECTS) wasm/wasm.mk wasm/node_pre.js
 	$(WASM_RUN) $(WASM_CXX) $(filter %.o,$^) -o $@ $(WASM_SINGLE_LINK) $(WASM_NODE)
 
-$(WASM)/tolmarin-web-single.js: $(WASM_SINGLE_OBJECTS) wasm/wasm.mk wasm/node_pre.js
+$(WASM)/tolmarin-web-single.js: $(WASM_SINGLE_OBJECTS) wasm/wasm.mk
 	$(WASM_RUN) $(WASM_CXX) $(filter %.o,$^) -o $@ $(WASM_SINGLE_LINK) $(WASM_WEB)
 
 $(WASM)/bin/%: wasm/%

@@ -7,7 +7,6 @@ WEB_SRC := web/src
 WEB_NPM := web/node_modules/.package-lock.json
 WEB_ESBUILD := web/node_modules/.bin/esbuild
 WEB_PORT ?= 8000
-WASM_OUT ?= build/wasm
 WEB_SOURCES := $(wildcard $(WEB_SRC)/*)
 
 .PHONY: web web-page web-stand-in serve-web test-web
@@ -31,8 +30,8 @@ web-page: $(WEB_NPM) $(WEB_SOURCES) web/tools/licenses.mjs
 # The engine's browser files: its worker and every script and module of
 # build/wasm that it may load; the node builds and launcher stay out.
 web: wasm web-page
-	cp $(filter-out $(WASM_OUT)/tolmarin.js $(wildcard $(WASM_OUT)/*-node*), \
-	  $(wildcard $(WASM_OUT)/*.js $(WASM_OUT)/*.wasm)) $(WEB_OUT)/
+	cp $(filter-out $(WASM)/tolmarin.js $(wildcard $(WASM)/*-node*), \
+	  $(wildcard $(WASM)/*.js $(WASM)/*.wasm)) $(WEB_OUT)/
 	test -f $(WEB_OUT)/worker.js
 
 # For work on the page without the WebAssembly engine: a stand-in worker

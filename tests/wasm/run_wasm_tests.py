@@ -7,10 +7,8 @@ import os
 import shutil
 import subprocess
 import sys
-import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-PROTOCOL = os.path.join(HERE, "..", "protocol")
 WINDOWS = os.path.join(HERE, "..", "windows")
 SKIP = 77  # ctest's SKIP_RETURN_CODE for this test
 
@@ -36,11 +34,9 @@ def main():
 
     os.environ.update({"TOLMARIN": os.path.join(out, "bin", "tolmarin"), "TOLMARIN_WASM": out})
     os.environ["TOLMARIN_LEAN"] = os.path.join(out, "bin", "tolmarin-lean")
-    sys.path[:0] = [HERE, PROTOCOL, WINDOWS]
-    from run_windows_tests import PORTABLE_TESTS
-    suite = unittest.defaultTestLoader.loadTestsFromNames(PORTABLE_TESTS + ["test_wasm_engine"])
-    result = unittest.TextTestRunner(verbosity=2).run(suite)
-    return 0 if result.wasSuccessful() else 1
+    sys.path[:0] = [HERE, WINDOWS]
+    from run_windows_tests import run_portable_tests
+    return 0 if run_portable_tests(["test_wasm_engine"]) else 1
 
 
 if __name__ == "__main__":

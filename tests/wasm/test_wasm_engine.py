@@ -16,8 +16,10 @@ import tempfile
 import time
 import unittest
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "protocol"))
+sys.path[:0] = [os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", d)
+                for d in ("protocol", "windows")]
 import engine  # noqa: E402
+from run_windows_tests import write_launcher  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE = os.environ.get("TOLMARIN_SOURCE_DIR", os.path.join(HERE, "..", ".."))
@@ -37,12 +39,8 @@ def launcher(test, *flags):
     """An executable that starts tolmarin.js with the flags, as GUIs start a program."""
     folder = tempfile.mkdtemp()
     test.addCleanup(shutil.rmtree, folder, True)
-    path = os.path.join(folder, "tolmarin-wasm")
-    script = os.path.join(wasm_dir(), "tolmarin.js")
-    with open(path, "w") as f:
-        f.write(f"#!/bin/sh\nexec node '{script}' {' '.join(flags)} \"$@\"\n")
-    os.chmod(path, 0o755)
-    return path
+    return write_launcher(os.path.join(folder, "tolmarin-wasm"),
+                          ["node", os.path.join(wasm_dir(), "tolmarin.js"), *flags])
 
 
 FLAVOURS = (("threads", ()), ("single", ("--single",)))
