@@ -158,10 +158,6 @@ export class Engine {
     }
   }
 
-  get searching() {
-    return this.current !== null;
-  }
-
   run(search) {
     for (const [name, value] of this.queuedOptions) this.send(`setoption name ${name} value ${value}`);
     this.queuedOptions.clear();

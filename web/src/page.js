@@ -5,7 +5,7 @@ import { Chessground } from 'chessground';
 import { Engine } from './engine.js';
 import { EvalGraph } from './graph.js';
 import { START_FEN, checkFen, makeLink, parseLink } from './position.js';
-import { formatNps, formatScore, whiteScore, winningChances } from './uci.js';
+import { UCI_MOVE, formatNps, formatScore, uciMove, whiteScore, winningChances } from './uci.js';
 
 const $ = (id) => document.getElementById(id);
 const SETTINGS_KEY = 'tolmarin-page-settings';
@@ -325,15 +325,22 @@ function onEngineCrash(why) {
   startEngine();
 }
 
-let logScheduled = false;
-function scheduleLog() {
-  if (logScheduled) return;
-  logScheduled = true;
-  requestAnimationFrame(() => {
-    logScheduled = false;
-    $('engine-log').textContent = logLines.join('\n');
-  });
+// Runs fn at the next frame, once however often it is asked for before then.
+function onNextFrame(fn) {
+  let scheduled = false;
+  return () => {
+    if (scheduled) return;
+    scheduled = true;
+    requestAnimationFrame(() => {
+      scheduled = false;
+      fn();
+    });
+  };
 }
+
+const scheduleLog = onNextFrame(() => {
+  $('engine-log').textContent = logLines.join('\n');
+});
 
 function threadLimit() {
   const option = engine.option('Threads');
@@ -472,14 +479,11 @@ function onAnalysisInfo(info, rootFen, sideToMove) {
   scheduleLines();
 }
 
-let linesScheduled = false;
-function scheduleLines() {
-  if (linesScheduled) return;
-  linesScheduled = true;
-  requestAnimationFrame(() => {
-    linesScheduled = false;
-    renderLines();
-  });
+const scheduleLines = onNextFrame(() => renderLines());
+
+// The lines of the position on the board, numbered as they are shown.
+function shownLines() {
+  return lines.filter((l) => l && l.rootFen === currentFen());
 }
 
 function pvToSan(fen, pv) {
@@ -489,7 +493,7 @@ function pvToSan(fen, pv) {
   for (const uci of pv.slice(0, 24)) {
     let move;
     try {
-      move = chess.move({ from: uci.slice(0, 2), to: uci.slice(2, 4), promotion: uci[4] });
+      move = chess.move(uciMove(uci));
     } catch (e) {
       break; // a line that stops being legal is shown up to there
     }
@@ -501,7 +505,7 @@ function pvToSan(fen, pv) {
 
 function renderLines() {
   const list = $('pv-lines');
-  const shown = lines.filter((l) => l && l.rootFen === currentFen());
+  const shown = shownLines();
   list.replaceChildren(
     ...shown.map((line, i) => {
       const li = document.createElement('li');
@@ -721,12 +725,12 @@ async function playTurn() {
   const best = await engine.search({ fen: game.startFen, moves: uciMoves(game.ply), go: `go movetime ${ms}` });
   if (token !== play.token || !play.active) return;
   play.thinking = false;
-  if (!best || best === '(none)' || !/^[a-h][1-8][a-h][1-8][qrbn]?$/.test(best)) {
+  if (!best || !UCI_MOVE.test(best)) {
     status.textContent = 'The engine has no move.';
     syncBoard();
     return;
   }
-  playMove({ from: best.slice(0, 2), to: best.slice(2, 4), promotion: best[4] });
+  playMove(uciMove(best));
 }
 
 // --- Loading positions and games -------------------------------------------
@@ -941,12 +945,12 @@ function wire() {
   $('pv-lines').addEventListener('click', (e) => {
     const li = e.target.closest('.pv-line');
     if (!li || play.active) return;
-    const line = lines.filter((l) => l && l.rootFen === currentFen())[Number(li.dataset.multipv) - 1];
+    const line = shownLines()[Number(li.dataset.multipv) - 1];
     if (!line) return;
     const upTo = e.target.dataset.index !== undefined ? Number(e.target.dataset.index) : 0;
     // Playing a line's moves up to the one clicked; each move is checked again.
     for (const m of line.san.slice(0, upTo + 1)) {
-      if (!playMove({ from: m.lan.slice(0, 2), to: m.lan.slice(2, 4), promotion: m.lan[4] })) break;
+      if (!playMove(uciMove(m.lan))) break;
     }
   });
   for (const button of $('promotion').querySelectorAll('button')) {

@@ -2,6 +2,7 @@
 // PGN) are untrusted: each is checked in full before the board changes, so
 // a bad one leaves the board as it was and says why.
 import { Chess, validateFen } from 'chess.js';
+import { UCI_MOVE, uciMove } from './uci.js';
 
 export const START_FEN = 'rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1';
 
@@ -57,7 +58,6 @@ export function checkFen(text) {
 
 // Moves in the link are UCI moves (e2e4, e7e8q), separated by spaces,
 // commas or plus signs.
-const UCI_MOVE = /^[a-h][1-8][a-h][1-8][qrbn]?$/;
 
 export function parseUciMoves(text) {
   return String(text).trim().split(/[\s,+]+/).filter((m) => m !== '');
@@ -73,7 +73,7 @@ export function playUciMoves(fen, uciMoves) {
     let move = null;
     if (UCI_MOVE.test(text)) {
       try {
-        move = chess.move({ from: text.slice(0, 2), to: text.slice(2, 4), promotion: text[4] });
+        move = chess.move(uciMove(text));
       } catch (e) {
         move = null;
       }

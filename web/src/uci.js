@@ -1,6 +1,10 @@
 // Reading the engine's UCI output. Every line is untrusted text: anything
 // that is not a well-formed field is skipped, never trusted.
 
+// A move in UCI's notation (e2e4, e7e8q), and the same move as chess.js takes it.
+export const UCI_MOVE = /^[a-h][1-8][a-h][1-8][qrbn]?$/;
+export const uciMove = (uci) => ({ from: uci.slice(0, 2), to: uci.slice(2, 4), promotion: uci[4] });
+
 const NUMBER_FIELDS = new Set(['depth', 'seldepth', 'multipv', 'nodes', 'nps', 'hashfull', 'tbhits', 'time', 'currmovenumber']);
 
 // "info ..." -> { depth, multipv, score: { cp } | { mate }, bound, nodes,
@@ -25,7 +29,7 @@ export function parseInfo(line) {
     } else if (key === 'currmove') {
       info.currmove = tokens[++i];
     } else if (key === 'pv') {
-      info.pv = tokens.slice(i + 1).filter((m) => /^[a-h][1-8][a-h][1-8][qrbn]?$/.test(m));
+      info.pv = tokens.slice(i + 1).filter((m) => UCI_MOVE.test(m));
       break;
     } else if (key === 'string') {
       info.string = tokens.slice(i + 1).join(' ');
