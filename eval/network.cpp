@@ -83,9 +83,11 @@ bool Requested = false;
 
 void update_use() { NetworkInUse.store(Requested && Active, std::memory_order_relaxed); }
 
+}  // namespace
+
 // Checks and decodes into a fresh network, which then replaces the active one.
-bool install(const unsigned char* data, uint64_t size, const std::string& name,
-             std::string& error) {
+bool load_network_bytes(const unsigned char* data, uint64_t size, const std::string& name,
+                        std::string& error) {
   auto network = std::make_unique<Network>();
   if (!read_network(data, size, *network, error)) return false;
   Active = std::move(network);
@@ -94,8 +96,6 @@ bool install(const unsigned char* data, uint64_t size, const std::string& name,
   update_use();
   return true;
 }
-
-}  // namespace
 
 uint32_t crc32_of(const unsigned char* data, size_t size) {
   uint32_t c = 0xFFFFFFFFu;
@@ -144,7 +144,7 @@ bool load_network_file(const std::string& path, std::string& error) {
     if (error.empty()) error = "the file ended early";
     return false;
   }
-  return install(bytes.data(), bytes.size(), path, error);
+  return load_network_bytes(bytes.data(), bytes.size(), path, error);
 }
 
 bool load_embedded_network(std::string& error) {
@@ -152,7 +152,7 @@ bool load_embedded_network(std::string& error) {
     error = "no network is built into this program";
     return false;
   }
-  return install(EmbeddedNetwork, EmbeddedNetworkSize, "<embedded>", error);
+  return load_network_bytes(EmbeddedNetwork, EmbeddedNetworkSize, "<embedded>", error);
 }
 
 void set_network_requested(bool on) {

@@ -109,6 +109,9 @@ uint32_t network_generation();
 // active one stays and error says why.
 bool load_network_file(const std::string& path, std::string& error);
 bool load_embedded_network(std::string& error);
+// The same from the bytes of a network file in memory, under the name given.
+bool load_network_bytes(const unsigned char* data, uint64_t size, const std::string& name,
+                        std::string& error);
 // The name of the file the active network came from, or "<embedded>".
 const std::string& active_network_name();
 
