@@ -149,19 +149,13 @@ EDITION_FLAGS := -DTOLMARIN_VERSION='"$(VERSION)"'
 
 # The network compiled into the programs: eval/default.nnue, or with
 # EVALFILE=<file> (OpenBench's network builds) that file, in whose programs
-# "Use Network" then starts on. The build tool checks the file (header, sizes,
-# checksum) before any object is compiled; a bad one stops the build with one
-# line, and no program is linked.
+# "Use Network" then starts on. The build tool checks the file (there, a
+# regular file, its header, sizes and checksum) before any object is
+# compiled; a bad one stops the build with one line, and no program is
+# linked. A file that is not there is looked for on every run.
 NETWORK_FILE := $(or $(EVALFILE),$(ENGINE_NETWORK))
 NETWORK_DEFAULT_ON := $(if $(EVALFILE),on,off)
 NETWORK_SETTINGS := $(NETWORK_FILE) $(NETWORK_DEFAULT_ON)
-ifneq ($(EVALFILE),)
-ifeq ($(wildcard $(EVALFILE)),)
-$(error EVALFILE=$(EVALFILE): no such file, so no program is built)
-else ifneq ($(wildcard $(EVALFILE)/.),)
-$(error EVALFILE=$(EVALFILE): a folder, not a network file, so no program is built)
-endif
-endif
 # The build tool runs here: it is compiled by the programs' compiler unless
 # that one makes programs for another processor or system.
 HOST_CXX ?= $(if $(CROSS_ARM)$(CROSS_WINDOWS),c++,$(CXX))
@@ -172,7 +166,8 @@ define network_rules
 $(1)/network/embed_network$(HOST_EXE_SUFFIX): $(ENGINE_NETWORK_EMBEDDER)
 	@mkdir -p $$(@D)
 	$(HOST_CXX) $(ENGINE_STD) $(ENGINE_WARNINGS) -O1 $$< -o $$@
-$(1)/network/embedded_network.cpp: $(1)/network/embed_network$(HOST_EXE_SUFFIX) $(NETWORK_FILE) $(1)/network/settings
+$(1)/network/embedded_network.cpp: $(1)/network/embed_network$(HOST_EXE_SUFFIX) \
+    $(or $(wildcard $(NETWORK_FILE)),FORCE) $(1)/network/settings
 	$$< $(NETWORK_FILE) $$@ $(NETWORK_DEFAULT_ON)
 ifneq ($$(file <$(1)/network/settings),$(NETWORK_SETTINGS))
 $(1)/network/settings: FORCE
@@ -310,7 +305,10 @@ fuzz:
 
 EXE_FILE := $(patsubst %.exe.exe,%.exe,$(EXE)$(EXE_SUFFIX))
 EXE_BUILD ?= build/exe
+# A build that fails leaves no program of that name (testers take one
+# found for a build that worked).
 exe:
+	@rm -f $(EXE_FILE)
 	+$(SUBMAKE) build-programs B=$(EXE_BUILD) PROGRAMS=tolmarin
 	cp $(EXE_BUILD)/tolmarin$(EXE_SUFFIX) $(EXE_FILE)
 	@printf '%s\n' '$(EXE_FILE)' > $(EXE_BUILD)/name
