@@ -1,7 +1,8 @@
-// What the evaluation keeps per search thread: the pawn and material caches,
-// the endgame registry, the optimism and the network's accumulators. Each search thread holds one state,
-// so nothing here is shared; a position reaches its thread's state through
-// the board's hook record.
+// What the evaluation keeps per search thread: the pawn and material
+// caches, the endgame registry, the optimism and the network's
+// accumulators. Each search thread holds one state, so nothing here is
+// shared; a position reaches its thread's state through the board's hook
+// record.
 #pragma once
 
 #include "board/thread_hooks.h"

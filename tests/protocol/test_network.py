@@ -87,9 +87,10 @@ class Network(unittest.TestCase):
         for lean in (False, True):
             with self.subTest(lean=lean):
                 # Off, "eval" shows no network line.
-                lines = engine.answers(self.eval_commands() + [
-                    "setoption name Use Network value true", f"setoption name Network File value {path}",
-                    "isready"] + self.eval_commands() + ["quit"], lean=lean)
+                load = ["setoption name Use Network value true",
+                        f"setoption name Network File value {path}"]
+                lines = engine.answers(self.eval_commands() + load + self.eval_commands() +
+                                       ["quit"], lean=lean)
                 self.assertIn(f"info string Network loaded: {path} (64 hidden nodes)", lines)
                 self.assertEqual(self.network_scores(lines), expected)
                 printed = [l for l in lines if l.startswith("Network evaluation: ")]
