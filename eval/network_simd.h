@@ -100,7 +100,15 @@ struct Avx512Ops {
   static Vec dot_add(Vec sum, Vec a, Vec b) {
     return _mm512_add_epi32(sum, _mm512_madd_epi16(a, b));
   }
-  static int32_t total(Vec v) { return _mm512_reduce_add_epi32(v); }
+  // Through memory: GCC 12 warns of an undefined register in every
+  // intrinsic that narrows a 512-bit register.
+  static int32_t total(Vec v) {
+    alignas(64) uint32_t lanes[16];
+    _mm512_store_si512(lanes, v);
+    uint32_t sum = 0;
+    for (uint32_t lane : lanes) sum += lane;
+    return int32_t(sum);
+  }
 };
 using VectorOps = Avx512Ops;
 #define TOLMARIN_NETWORK_VECTOR 1
