@@ -24,6 +24,9 @@
 namespace {
 
 constexpr std::size_t HeaderSize = 64;
+// The largest network of the format (hidden size 1024): a longer file is
+// refused without reading it all.
+constexpr std::size_t LargestNetwork = HeaderSize + 2 * 768 * 1024 + 6 * 1024 + 4;
 
 uint32_t read32(const std::vector<unsigned char>& b, std::size_t at) {
   return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 |
@@ -81,11 +84,13 @@ bool read_file(const std::string& path, std::vector<unsigned char>& bytes, std::
   }
   unsigned char chunk[65536];
   std::size_t got;
-  while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) bytes.insert(bytes.end(), chunk, chunk + got);
+  while (bytes.size() <= LargestNetwork && (got = std::fread(chunk, 1, sizeof chunk, file)) > 0)
+    bytes.insert(bytes.end(), chunk, chunk + got);
   const bool ok = !std::ferror(file);
   std::fclose(file);
   if (!ok) fault = "cannot be read";
-  return ok;
+  else if (bytes.size() > LargestNetwork) fault = "larger than any network of the format";
+  return fault.empty();
 }
 
 std::string source_text(const std::vector<unsigned char>& bytes, bool default_on) {

@@ -105,7 +105,9 @@ class ProcessorLevels(unittest.TestCase):
                 out = source_tree.make(self.tree, "-n", "-B", self.goals["x86-64"],
                                        *self.untrained, "PIE=" + pie, env=env)
                 compiles = [l for l in out.splitlines() if " -c " in l]
-                links = [l for l in out.splitlines() if " -o build/dist/" in l and " -c " not in l]
+                # the programs' links (not the build tool's, which runs here)
+                links = [l for l in out.splitlines() if " -o build/dist/" in l and " -c " not in l
+                         and "/network/" not in l]
                 self.assertTrue(compiles and links, out[-2000:])
                 for line in compiles:
                     self.assertIn("-DPACKAGER_CPP", line)
