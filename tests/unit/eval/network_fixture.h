@@ -51,7 +51,8 @@ inline int16_t value_in(uint64_t& state, ValueRange r) {
 }
 
 inline void put(std::vector<unsigned char>& out, uint64_t v, int bytes) {
-  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<unsigned char>(v >> (8 * i)));
+  for (int i = 0; i < bytes; ++i)
+    out.push_back(static_cast<unsigned char>(i < 8 ? v >> (8 * i) : 0));
 }
 
 inline void put_u32(std::vector<unsigned char>& out, size_t at, uint32_t v) {
