@@ -244,9 +244,10 @@ Score pieces(EvalContext& ctx) {
       ctx.queen_lines[Us] = rook_attacks(s, pos.pieces());
       b = ctx.queen_diagonals[Us] | ctx.queen_lines[Us];
     } else {
-      b = Pt == Knight   ? PieceAttacks[Knight][s]
-          : Pt == Bishop ? bishop_attacks(s, pos.pieces() ^ pos.pieces(Queen))
-                         : rook_attacks(s, pos.pieces() ^ pos.pieces(Queen) ^ pos.pieces(Us, Rook));
+      b = Pt == Knight ? PieceAttacks[Knight][s]
+          : Pt == Bishop
+              ? bishop_attacks(s, pos.pieces() ^ pos.pieces(Queen))
+              : rook_attacks(s, pos.pieces() ^ pos.pieces(Queen) ^ pos.pieces(Us, Rook));
     }
     if (pos.king_blockers(Us) & SquareMask[s]) b &= LineMask[k][s];
 
