@@ -668,7 +668,10 @@ Value network_evaluation(const Position& pos, const Network& network) {
 }
 
 // A centipawn figure as the trace prints it: with its sign unless zero.
-std::string signed_text(int v) { return (v > 0 ? "+" : "") + std::to_string(v); }
+std::string signed_text(int v) {
+  std::string text = v > 0 ? "+" : "";
+  return text += std::to_string(v);
+}
 
 }  // namespace
 
