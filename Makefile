@@ -149,10 +149,10 @@ EDITION_FLAGS := -DTOLMARIN_VERSION='"$(VERSION)"'
 
 # The network compiled into the programs: eval/default.nnue, or with
 # EVALFILE=<file> (OpenBench's network builds) that file, in whose programs
-# "Use Network" then starts on. The build tool checks the file (there, a
-# regular file, its header, sizes and checksum) before any object is
-# compiled; a bad one stops the build with one line, and no program is
-# linked. A file that is not there is looked for on every run.
+# "Use Network" then starts on. The build tool checks the file (that it is
+# there and a regular file, its header, sizes and checksum) before any object
+# is compiled; a bad one stops the build with one line, and no program is
+# linked. A missing file is looked for again on every run.
 NETWORK_FILE := $(or $(EVALFILE),$(ENGINE_NETWORK))
 NETWORK_DEFAULT_ON := $(if $(EVALFILE),on,off)
 NETWORK_SETTINGS := $(NETWORK_FILE) $(NETWORK_DEFAULT_ON)

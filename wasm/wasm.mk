@@ -27,9 +27,10 @@ WASM_SOURCES := $(filter-out $(ENGINE_X86_ONLY) $(ENGINE_EDITION) platform/clock
 WASM_THREADS_SOURCES := $(WASM_SOURCES) platform/posix/native_thread.cpp
 WASM_SINGLE_SOURCES := $(WASM_SOURCES) $(wildcard platform/wasm/fibers/*.cpp)
 
-# WebAssembly's 128-bit vector instructions, for the network's vector code
-# (the search itself works on 64-bit bitboards, which the compiler does not
-# vectorise: bench/compare.sh measured them neutral there, 1.003). Every
+# WebAssembly's 128-bit vector instructions, for the network's vector code.
+# The search itself works on 64-bit bitboards, which the compiler hardly
+# vectorises: with the network off, bench/compare.sh measured 1.003 and,
+# later, 1.045 (5 pairs, a busy machine) against a build without. Every
 # browser of the last years has them; WASM_SIMD= builds without.
 WASM_SIMD ?= -msimd128
 WASM_FLAGS := $(ENGINE_STD) $(ENGINE_WARNINGS) $(ENGINE_OPTIMISE) $(WASM_SIMD) -I. $(WASM_CXXFLAGS)
