@@ -64,6 +64,17 @@ def run(commands, lean=False, args=(), timeout=60, cwd=None, raw_input=None, pro
             proc.returncode)
 
 
+def network_bench_nodes(program=None, depth=10, timeout=300):
+    """The node total of "bench 16 1 <depth>" with "Use Network" on: the
+    same on every processor level and system, whichever vector code runs."""
+    _, err, rc = run(["setoption name Use Network value true", f"bench 16 1 {depth}", "quit"],
+                     program=program, timeout=timeout)
+    found = re.search(r"^Nodes searched  : (\d+)$", err, re.M)
+    if rc != 0 or not found:
+        raise AssertionError(f"no node total from {program or binary()}:\n{err[-2000:]}")
+    return int(found.group(1))
+
+
 def split_startup(stdout):
     """Splits the output into the start-up lines (up to the last tuning
     line) and the lines the commands produced. The two lines of the books

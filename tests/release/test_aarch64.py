@@ -1,7 +1,8 @@
 """The aarch64 programs (make release ARCH=aarch64, cross-compiled with
 Debian's g++-aarch64-linux-gnu, untrained here to keep the test short) under
 qemu-aarch64: fully static, without the x86 processor check, bench gives
-the release program's node count for both programs, "go perft 5" is right,
+the release program's node count for both programs (and with the network,
+whose NEON code must agree with this machine's), "go perft 5" is right,
 and the protocol tests that hold on every system pass. Skips with a message
 where the cross-compiler or qemu-aarch64 is missing."""
 
@@ -50,6 +51,9 @@ class Aarch64(unittest.TestCase):
         for name, launcher in self.launchers.items():
             with self.subTest(program=name):
                 self.assertEqual(source_tree.bench_nodes(launcher, timeout=600), expected)
+        # NEON against this machine's vector code.
+        self.assertEqual(engine.network_bench_nodes(self.launchers["tolmarin"], 9, timeout=600),
+                         engine.network_bench_nodes(self.reference, 9))
         proc = subprocess.run([self.launchers["tolmarin"], "go", "perft", "5"],
                               stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=300)
         self.assertIn("Nodes searched: 4865609", proc.stdout)

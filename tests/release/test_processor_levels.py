@@ -4,7 +4,7 @@ rebuilt after a header changes and after the compiler changes. Under an
 emulated older processor (qemu-user) the baseline build runs "go perft 4"
 on the oldest x86-64 and on Nehalem; an x86-64-v3 build refuses there with
 one line naming the missing feature and the level to use, and exit status
-1. Both levels search the release program's tree."""
+1. Both levels search the release program's tree, with the network too."""
 
 import os
 import shutil
@@ -73,6 +73,14 @@ class ProcessorLevels(unittest.TestCase):
         for level, program in self.programs.items():
             with self.subTest(level=level):
                 self.assertEqual(source_tree.bench_nodes(program, ["16", "1", "10"]), expected)
+
+    def test_levels_search_the_same_tree_with_the_network(self):
+        # The reference runs this machine's vector code (AVX-512 or AVX2),
+        # x86-64 the SSE2 code and x86-64-v3 the AVX2 code.
+        expected = engine.network_bench_nodes(self.reference)
+        for level, program in self.programs.items():
+            with self.subTest(level=level):
+                self.assertEqual(engine.network_bench_nodes(program), expected)
 
     def test_fully_static(self):
         for level, program in self.programs.items():

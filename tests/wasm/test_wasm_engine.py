@@ -54,6 +54,10 @@ class SameTree(unittest.TestCase):
                 _, err, rc = engine.run([], args=["bench"], program=program, timeout=120)
                 self.assertEqual(rc, 0, err[-500:])
                 self.assertIn(f"Nodes searched  : {BENCH_NODES}\n", err)
+                # SIMD128 against this machine's vector code.
+                native = engine.program("TOLMARIN_LINUX", "the Linux program")
+                self.assertEqual(engine.network_bench_nodes(program, 9),
+                                 engine.network_bench_nodes(native, 9))
                 out, _, rc = engine.run([], args=["go", "perft", "6"], program=program, timeout=120)
                 self.assertEqual(rc, 0)
                 self.assertIn(f"Nodes searched: {PERFT_6}\n", out)

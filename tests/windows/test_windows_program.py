@@ -66,6 +66,8 @@ class SameAsLinux(unittest.TestCase):
                          "Nodes searched: 119060324")
         _, err, _ = engine.run(["bench"], timeout=300)
         self.assertIn("Nodes searched  : 3116586", err)
+        self.assertEqual(engine.network_bench_nodes(timeout=600),
+                         engine.network_bench_nodes(linux_binary()))
 
     def test_tablebases_through_a_drive_letter_path(self):
         tb = os.path.join(engine.data_dir(), "syzygy")
