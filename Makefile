@@ -16,6 +16,7 @@ include engine.mk
 # What the command line or the environment may set; empty unless set.
 EXE ?=
 B ?=
+EVALFILE ?=
 OS ?=
 DESTDIR ?=
 CPPFLAGS ?=
@@ -146,26 +147,66 @@ ENGINE_SOURCES := $(filter-out $(ENGINE_EDITION) $(if $(filter aarch64,$(ARCH)),
     $(sort $(wildcard $(addsuffix /*.cpp,$(ENGINE_DIRS)) platform/$(ENGINE_OS)/*.cpp)))
 EDITION_FLAGS := -DTOLMARIN_VERSION='"$(VERSION)"'
 
+# The network compiled into the programs: eval/default.nnue, or with
+# EVALFILE=<file> (OpenBench's network builds) that file, in whose programs
+# "Use Network" then starts on. The build tool checks the file (header, sizes,
+# checksum) before any object is compiled; a bad one stops the build with one
+# line, and no program is linked.
+NETWORK_FILE := $(or $(EVALFILE),$(ENGINE_NETWORK))
+NETWORK_DEFAULT_ON := $(if $(EVALFILE),on,off)
+NETWORK_SETTINGS := $(NETWORK_FILE) $(NETWORK_DEFAULT_ON)
+ifneq ($(EVALFILE),)
+ifeq ($(wildcard $(EVALFILE)),)
+$(error EVALFILE=$(EVALFILE): no such file, so no program is built)
+else ifneq ($(wildcard $(EVALFILE)/.),)
+$(error EVALFILE=$(EVALFILE): a folder, not a network file, so no program is built)
+endif
+endif
+# The build tool runs here: it is compiled by the programs' compiler unless
+# that one makes programs for another processor or system.
+HOST_CXX ?= $(if $(CROSS_ARM)$(CROSS_WINDOWS),c++,$(CXX))
+HOST_EXE_SUFFIX := $(if $(CROSS_WINDOWS),,$(EXE_SUFFIX))
+# 1 = a build folder: its checked network as a C++ source, rewritten when
+# the network file changes or another one is named.
+define network_rules
+$(1)/network/embed_network$(HOST_EXE_SUFFIX): $(ENGINE_NETWORK_EMBEDDER)
+	@mkdir -p $$(@D)
+	$(HOST_CXX) $(ENGINE_STD) $(ENGINE_WARNINGS) -O1 $$< -o $$@
+$(1)/network/embedded_network.cpp: $(1)/network/embed_network$(HOST_EXE_SUFFIX) $(NETWORK_FILE) $(1)/network/settings
+	$$< $(NETWORK_FILE) $$@ $(NETWORK_DEFAULT_ON)
+ifneq ($$(file <$(1)/network/settings),$(NETWORK_SETTINGS))
+$(1)/network/settings: FORCE
+	@mkdir -p $$(@D)
+	@printf '%s\n' '$(NETWORK_SETTINGS)' > $$@
+endif
+endef
+
 # Flags of one object beyond the phase's (the processor check's).
 OBJECT_FLAGS :=
 # The objects, and the programs linked from them, of one phase.
 # 1 = the phase's folder, 2 = its flags, 3 = what its objects wait for.
 define phase_rules
-$(1)/obj/%.o: %.cpp $(B)/flags $(3)
+$(1)/obj/%.o: %.cpp $(B)/flags $(3) | $(B)/network/embedded_network.cpp
 	@mkdir -p $$(@D)
 	$$(CXX) $$(ENGINE_FLAGS) $(2) $$(OBJECT_FLAGS) $$(PGO_OBJECT_NAME) -MMD -MP -c $$< -o $$@
+$(1)/obj/embedded_network.o: $(B)/network/embedded_network.cpp $(B)/flags $(3)
+	@mkdir -p $$(@D)
+	$$(CXX) $$(ENGINE_FLAGS) $(2) $$(PGO_OBJECT_NAME) -MMD -MP -c $$< -o $$@
 $(1)/obj/$(ENGINE_CHECK:.cpp=.o): OBJECT_FLAGS := $(ENGINE_CHECK_FLAGS)
-$(1)/obj/edition.o: $(ENGINE_EDITION) VERSION $(B)/flags $(3)
+$(1)/obj/edition.o: $(ENGINE_EDITION) VERSION $(B)/flags $(3) | $(B)/network/embedded_network.cpp
 	@mkdir -p $$(@D)
 	$$(CXX) $$(ENGINE_FLAGS) $(2) $$(EDITION_FLAGS) $$(PGO_OBJECT_NAME) -MMD -MP -c $$< -o $$@
-$(1)/obj/edition-lean.o: $(ENGINE_EDITION) VERSION $(B)/flags $(3)
+$(1)/obj/edition-lean.o: $(ENGINE_EDITION) VERSION $(B)/flags $(3) | $(B)/network/embedded_network.cpp
 	@mkdir -p $$(@D)
 	$$(CXX) $$(ENGINE_FLAGS) $(2) $$(EDITION_FLAGS) $$(ENGINE_LEAN_DEFINES) $$(PGO_OBJECT_NAME) -MMD -MP -c $$< -o $$@
-$(1)/tolmarin$(EXE_SUFFIX): $(patsubst %.cpp,$(1)/obj/%.o,$(ENGINE_SOURCES)) $(1)/obj/edition.o
+$(1)/tolmarin$(EXE_SUFFIX): $(patsubst %.cpp,$(1)/obj/%.o,$(ENGINE_SOURCES)) $(1)/obj/edition.o \
+    $(1)/obj/embedded_network.o
 	$$(CXX) $$(ENGINE_FLAGS) $(2) $$^ -o $$@ $$(ENGINE_LINK_FLAGS)
-$(1)/tolmarin-lean$(EXE_SUFFIX): $(patsubst %.cpp,$(1)/obj/%.o,$(ENGINE_SOURCES)) $(1)/obj/edition-lean.o
+$(1)/tolmarin-lean$(EXE_SUFFIX): $(patsubst %.cpp,$(1)/obj/%.o,$(ENGINE_SOURCES)) $(1)/obj/edition-lean.o \
+    $(1)/obj/embedded_network.o
 	$$(CXX) $$(ENGINE_FLAGS) $(2) $$^ -o $$@ $$(ENGINE_LINK_FLAGS)
--include $(patsubst %.cpp,$(1)/obj/%.d,$(ENGINE_SOURCES)) $(1)/obj/edition.d $(1)/obj/edition-lean.d
+-include $(patsubst %.cpp,$(1)/obj/%.d,$(ENGINE_SOURCES)) $(1)/obj/edition.d $(1)/obj/edition-lean.d \
+    $(1)/obj/embedded_network.d
 endef
 
 ifneq ($(B),)
@@ -179,6 +220,7 @@ $(B)/flags: FORCE
 	@mkdir -p $(@D)
 	@printf '%s\n' '$(subst ','\'',$(BUILD_SIGNATURE))' > $@
 endif
+$(eval $(call network_rules,$(B)))
 ifeq ($(PGO),yes)
 $(eval $(call phase_rules,$(B)/training,$(PGO_GENERATE),))
 $(eval $(call phase_rules,$(B),$(PGO_USE),$(B)/profile/trained))

@@ -18,6 +18,10 @@ ENGINE_LEAN_DEFINES := -DTOLMARIN_LEAN=1
 ENGINE_CHECK := platform/processor_check.cpp
 ENGINE_CHECK_FLAGS := -march=x86-64 -mtune=generic -fno-lto
 ENGINE_X86_ONLY := platform/processor_check.cpp platform/processor_level.cpp
+# The network compiled into every program (eval/embedded_network.h), and the
+# build tool that checks a network file and writes it as a C++ source.
+ENGINE_NETWORK := eval/default.nnue
+ENGINE_NETWORK_EMBEDDER := tools/embed_network.cpp
 
 # Compiler flags of every engine object; the release optimisation level.
 ENGINE_STD := -std=c++20

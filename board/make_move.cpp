@@ -27,6 +27,7 @@ void Position::make_move(Move m, PositionState& ns, bool gives_check) {
   // new one, they would straddle the copy's stores, which cannot forward.
   ns.halfmove_clock = cur_state->halfmove_clock + 1;
   ns.plies_since_null = cur_state->plies_since_null + 1;
+  ns.chain_index = cur_state->chain_index + 1;
   ns.previous = cur_state;
   cur_state = &ns;
   ++plies_played_;
@@ -49,6 +50,8 @@ void Position::make_move(Move m, PositionState& ns, bool gives_check) {
     place_piece(rook, rto);
     k ^= PieceSquareKeys[rook][rfrom] ^ PieceSquareKeys[rook][rto];
     captured = NoPiece;
+    ns.changes = {2, 2, {{uint8_t(pc), uint8_t(from)}, {uint8_t(rook), uint8_t(rfrom)}},
+                  {{uint8_t(pc), uint8_t(to)}, {uint8_t(rook), uint8_t(rto)}}};
   }
 
   if (captured) {
@@ -103,6 +106,12 @@ void Position::make_move(Move m, PositionState& ns, bool gives_check) {
     ns.halfmove_clock = 0;
   }
 
+  if (move_kind(m) != CastlingMove) {
+    Square capsq = move_kind(m) == EnPassantMove ? to - pawn_push(us) : to;
+    ns.changes = {uint8_t(captured ? 2 : 1), 1,
+                  {{uint8_t(pc), uint8_t(from)}, {uint8_t(captured), uint8_t(capsq)}},
+                  {{uint8_t(board[to]), uint8_t(to)}, {}}};
+  }
   ns.taken_piece = captured;
   ns.key = k;
   ns.checkers = gives_check ? attackers_of(king_square(them)) & pieces_of(us) : 0;
@@ -146,6 +155,8 @@ void Position::unmake_move(Move m) {
 void Position::make_null_move(PositionState& ns) {
   std::memcpy(&ns, cur_state, sizeof(PositionState));
   ns.previous = cur_state;
+  ++ns.chain_index;
+  ns.changes.lifted_count = ns.changes.placed_count = 0;
   cur_state = &ns;
   if (ns.en_passant_square != NoSquare) {
     ns.key ^= EnPassantKeys[file_of(ns.en_passant_square)];

@@ -10,6 +10,23 @@
 #include "board/thread_hooks.h"
 #include "board/types.h"
 
+// A piece and the square it left or reached.
+struct PieceOnSquare {
+  uint8_t piece;
+  uint8_t square;
+};
+
+// The pieces a move took off squares and put on squares: the mover (as the
+// promoted piece where it promotes), a captured piece, castling's king and
+// rook. Whoever keeps sums over the pieces can follow a move from it alone.
+// A null move and a record set from text change nothing.
+struct PieceChanges {
+  uint8_t lifted_count;
+  uint8_t placed_count;
+  PieceOnSquare lifted[2];
+  PieceOnSquare placed[2];
+};
+
 // Per-ply record. make_move copies the fields up to en_passant_square from the
 // previous record and recomputes the rest.
 struct PositionState {
@@ -25,6 +42,10 @@ struct PositionState {
   Bitboard checkers;
   Piece taken_piece;
   PositionState* previous;
+  // The place of this record in its chain: 0 for one set from text, one more
+  // than the previous record's after a move or a null move.
+  int chain_index;
+  PieceChanges changes;
   Bitboard king_blockers[2];
   Bitboard pinning_sliders[2];
   Bitboard checking_squares[8];

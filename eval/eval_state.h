@@ -1,18 +1,19 @@
 // What the evaluation keeps per search thread: the pawn and material caches,
-// the endgame registry and the optimism. Each search thread holds one state,
+// the endgame registry, the optimism and the network's accumulators. Each search thread holds one state,
 // so nothing here is shared; a position reaches its thread's state through
 // the board's hook record.
 #pragma once
 
 #include "board/thread_hooks.h"
 #include "board/types.h"
+#include "eval/accumulator.h"
 #include "eval/endgame.h"
 #include "eval/material.h"
 #include "eval/pawns.h"
 
 // The tables carry no initialisers: a state lives in zero-filled storage (a
 // search thread's, or a value-initialised one), and initialisers would make
-// every construction write all 2.4 MB.
+// every construction write all 3.4 MB.
 struct EvalState {
   PawnCacheEntry pawn_cache[PawnCacheSize];
   MaterialCacheEntry material_cache[MaterialCacheSize];
@@ -20,6 +21,9 @@ struct EvalState {
   // Packed bonus added to every evaluation with this state, from white's
   // point of view; the search sets it to favour the root side to move.
   Score optimism;
+  // The network's accumulators of the thread's positions; last, so that a
+  // thread evaluating without the network never touches their pages.
+  AccumulatorStack accumulators;
 };
 
 // Points a hook record at the state: the positions made with the record

@@ -10,6 +10,7 @@
 #include "eval/eval_bits.h"
 #include "eval/eval_state.h"
 #include "eval/material.h"
+#include "eval/network.h"
 #include "eval/pawns.h"
 
 namespace {
@@ -643,9 +644,55 @@ void write_row(std::ostream& out, const char* label, int term) {
   out << "\n";
 }
 
+// The network's score in centipawns, as the file's arithmetic defines it.
+int network_score(const Position& pos, EvalState& state, const Network& network) {
+  const int16_t* accumulators = position_accumulators(pos, state.accumulators, network);
+  return network_centipawns(network_output(network, accumulators, pos.side_to_move()));
+}
+
+// The network's centipawns in the engine's units (PawnValueEg to a pawn, so
+// that "score cp" reads as the network's), plus the optimism, damped toward
+// zero as the fifty-move count grows, and inside the known-win bounds. The
+// endgames with an evaluator of their own keep its verdict: the network has
+// no notion of driving a lone king into a corner.
+Value network_evaluation(const Position& pos, const Network& network) {
+  EvalState& state = state_of(pos);
+  const MaterialCacheEntry& me = material_entry(pos, state);
+  if (me.has_value_evaluator()) return me.evaluate(pos);
+
+  const Score optimism = pos.side_to_move() == White ? state.optimism : -state.optimism;
+  int64_t v = int64_t(network_score(pos, state, network)) * PawnValueEg / 100 +
+              (score_mg(optimism) + score_eg(optimism)) / 2;
+  v = v * (200 - std::min(pos.halfmove_clock(), 100)) / 200;
+  return Value(std::clamp<int64_t>(v, -KnownWinValue + 1, KnownWinValue - 1));
+}
+
+// A centipawn figure as the trace prints it: with its sign unless zero.
+std::string signed_text(int v) { return (v > 0 ? "+" : "") + std::to_string(v); }
+
 }  // namespace
 
-Value evaluate(const Position& pos) { return evaluate_position<false>(pos); }
+Value evaluate(const Position& pos) {
+  if (network_in_use()) return network_evaluation(pos, *active_network());
+  return evaluate_position<false>(pos);
+}
+
+std::string trace_network(const Position& pos) {
+  const Network* network = active_network();
+  if (!network) return "No network is loaded\n";
+  EvalState& state = state_of(pos);
+  state.optimism = 0;
+  const Value v = network_evaluation(pos, *network);
+  std::ostringstream out;
+  out << std::showpoint << std::fixed << std::setprecision(2);
+  out << "Network evaluation: " << signed_text(network_score(pos, state, *network))
+      << " cp (side to move)\n"
+      << "Network: " << active_network_name() << ", " << NetworkInputs << " x 2 -> "
+      << network->hidden << " x 2 -> 1, " << network_kernels_name() << " kernels\n"
+      << "Evaluation used by the search: "
+      << double(pos.side_to_move() == White ? v : -v) / PawnValueEg << " (white side)\n";
+  return out.str();
+}
 
 TraceSummary last_trace_summary() { return LastTrace; }
 

@@ -15,6 +15,9 @@ Value evaluate(const Position& pos);
 // The term table printed by the "eval" command. Resets the optimism of the
 // position's evaluation state so that the table shows the plain evaluation.
 std::string trace_evaluation(const Position& pos);
+// The network's lines of the "eval" command: its raw score, which network
+// and kernels, and the value the search uses. Resets the optimism too.
+std::string trace_network(const Position& pos);
 
 // Figures of the last traced evaluation that the table does not show, for
 // tests and diagnostics: the blended score, the phase and the scale factor.

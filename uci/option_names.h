@@ -55,5 +55,7 @@ inline constexpr char SyzygyPath[] = "SyzygyPath";
 inline constexpr char SyzygyProbeDepth[] = "SyzygyProbeDepth";
 inline constexpr char Syzygy50MoveRule[] = "Syzygy50MoveRule";
 inline constexpr char SyzygyProbeLimit[] = "SyzygyProbeLimit";
+inline constexpr char UseNetwork[] = "Use Network";
+inline constexpr char NetworkFile[] = "Network File";
 
 }  // namespace OptionName

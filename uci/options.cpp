@@ -11,6 +11,9 @@
 
 #include "board/piece_values.h"
 #include "book/book.h"
+#include "eval/embedded_network.h"
+#include "eval/network.h"
+#include "platform/console.h"
 #include "platform/native_thread.h"
 #include "platform/system_info.h"
 #include "search/search_settings.h"
@@ -121,6 +124,23 @@ void on_large_pages(const EngineOption&) { resize_table(0); }
 void on_syzygy_path(const EngineOption& o) { tb_init(o.current_text); }
 // The move loop reads this flag instead of looking the option up per node.
 void on_deep_analysis(const EngineOption& o) { DeepAnalysisLive = equals_text(o, "true"); }
+// The evaluation reads its own flag at every position.
+void on_use_network(const EngineOption& o) { set_network_requested(equals_text(o, "true")); }
+// A network that cannot be loaded leaves the one in use; the weights change
+// only while no search reads them.
+void on_network_file(const EngineOption& o) {
+  wait_for_search_finished();
+  const std::string& name = o.current_text;
+  const bool embedded = name.empty() || name == "<embedded>";
+  std::string error;
+  if (embedded ? load_embedded_network(error) : load_network_file(name, error))
+    sync_println("info string Network loaded: " + active_network_name() + " (" +
+                 std::to_string(active_network()->hidden) + " hidden nodes)");
+  else
+    sync_println("info string Network file " + name + " not loaded: " + error +
+                 "; the network in use stays (" +
+                 (active_network() ? active_network_name() : std::string("none")) + ")");
+}
 
 void register_piece_values() {
   // clang-format off
@@ -342,4 +362,13 @@ void init_options() {
   register_option(OptionName::SyzygyProbeDepth, spin_option(1, 1, 100));
   register_option(OptionName::Syzygy50MoveRule, check_option(true));
   register_option(OptionName::SyzygyProbeLimit, spin_option(7, 0, 7));
+}
+
+void register_network_options() {
+  register_option(OptionName::UseNetwork, check_option(EmbeddedNetworkDefaultOn, on_use_network));
+  register_option(OptionName::NetworkFile, string_option("<embedded>", on_network_file));
+  std::string error;
+  if (!active_network() && !load_embedded_network(error))
+    sync_println("info string The built-in network is unusable: " + error);
+  set_network_requested(EmbeddedNetworkDefaultOn);
 }

@@ -48,6 +48,9 @@ void init_options();
 // Appends one option per tuning parameter of the search (tune_options.cpp)
 // and prints their description lines.
 void register_tune_options();
+// Appends "Use Network" and "Network File" after all the others, and puts
+// the built-in network in use as the first's default says.
+void register_network_options();
 
 // Stores a copy under the name and gives it the next insertion index.
 void register_option(const std::string& name, const EngineOption& option);

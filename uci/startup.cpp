@@ -35,6 +35,7 @@ void init_tables() {
 void initialise_engine() {
   init_options();  // also sets the piece values
   register_tune_options();
+  register_network_options();
   init_tables();
   // The handler makes the threads, then sizes the table from "Hash".
   apply_option(OptionName::Threads);

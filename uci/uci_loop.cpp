@@ -7,6 +7,7 @@
 
 #include "board/notation.h"
 #include "eval/evaluate.h"
+#include "eval/network.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "uci/bench.h"
@@ -45,6 +46,13 @@ void print_board(const Position& pos) {
   std::ostringstream text;
   print_position(pos, text);
   sync_println(text.str());
+}
+
+// The term table, and the network's lines when the search evaluates with it.
+void print_evaluation(const Position& pos) {
+  std::string text = trace_evaluation(pos);
+  if (network_in_use()) text += "\n" + trace_network(pos);
+  sync_println(text);
 }
 
 // Set while the command line's single command runs: a benchmark that cannot
@@ -176,7 +184,7 @@ bool execute_command(CommandLoop& loop, const std::string& line) {
   else if (token == "flip") flip_position(loop);
   else if (token == "bench") run_bench(loop, words);
   else if (token == "d") print_board(loop.position);
-  else if (token == "eval") sync_println(trace_evaluation(loop.position));
+  else if (token == "eval") print_evaluation(loop.position);
   else sync_println("Unknown command: " + line);
 
   return token != "quit" && token != "q";

@@ -27,11 +27,11 @@ WASM_SOURCES := $(filter-out $(ENGINE_X86_ONLY) $(ENGINE_EDITION) platform/clock
 WASM_THREADS_SOURCES := $(WASM_SOURCES) platform/posix/native_thread.cpp
 WASM_SINGLE_SOURCES := $(WASM_SOURCES) $(wildcard platform/wasm/fibers/*.cpp)
 
-# WebAssembly's 128-bit vector instructions (WASM_SIMD=-msimd128) left the
-# search's speed as it was (bench/compare.sh: 1.003), since it works on
-# 64-bit bitboards the compiler does not vectorise; without them the engine
-# also runs where they are missing (older browsers).
-WASM_SIMD ?=
+# WebAssembly's 128-bit vector instructions, for the network's vector code
+# (the search itself works on 64-bit bitboards, which the compiler does not
+# vectorise: bench/compare.sh measured them neutral there, 1.003). Every
+# browser of the last years has them; WASM_SIMD= builds without.
+WASM_SIMD ?= -msimd128
 WASM_FLAGS := $(ENGINE_STD) $(ENGINE_WARNINGS) $(ENGINE_OPTIMISE) $(WASM_SIMD) -I. $(WASM_CXXFLAGS)
 WASM_THREADS_FLAGS := $(WASM_FLAGS) -pthread
 
@@ -57,10 +57,12 @@ WASM_WEB := -sENVIRONMENT=worker
 
 # Every object serves both programs but the edition's, compiled once per
 # program (tolmarin-lean for node, threaded, with the lean definition).
-WASM_COMMON_OBJECTS := $(patsubst %.cpp,$(WASM_OBJ)/threads/%.o,$(WASM_THREADS_SOURCES))
+WASM_COMMON_OBJECTS := $(patsubst %.cpp,$(WASM_OBJ)/threads/%.o,$(WASM_THREADS_SOURCES)) \
+    $(WASM_OBJ)/threads/embedded_network.o
 WASM_THREADS_OBJECTS := $(WASM_COMMON_OBJECTS) $(WASM_OBJ)/threads/edition.o
 WASM_LEAN_OBJECTS := $(WASM_COMMON_OBJECTS) $(WASM_OBJ)/threads/edition-lean.o
-WASM_SINGLE_OBJECTS := $(patsubst %.cpp,$(WASM_OBJ)/single/%.o,$(WASM_SINGLE_SOURCES)) $(WASM_OBJ)/single/edition.o
+WASM_SINGLE_OBJECTS := $(patsubst %.cpp,$(WASM_OBJ)/single/%.o,$(WASM_SINGLE_SOURCES)) $(WASM_OBJ)/single/edition.o \
+    $(WASM_OBJ)/single/embedded_network.o
 
 # The engines, and the JavaScript around them: the node launcher and
 # package, and the web worker.
@@ -84,6 +86,16 @@ wasm-check:
 $(WASM_OBJ)/threads/%.o: %.cpp
 	@mkdir -p $(@D)
 	$(WASM_RUN) $(WASM_CXX) $(WASM_THREADS_FLAGS) -MMD -MP -c $< -o $@
+
+# The network compiled in, as the native programs have it (network_rules).
+$(eval $(call network_rules,$(WASM)))
+$(WASM_OBJ)/threads/embedded_network.o: $(WASM)/network/embedded_network.cpp
+	@mkdir -p $(@D)
+	$(WASM_RUN) $(WASM_CXX) $(WASM_THREADS_FLAGS) -MMD -MP -c $< -o $@
+
+$(WASM_OBJ)/single/embedded_network.o: $(WASM)/network/embedded_network.cpp
+	@mkdir -p $(@D)
+	$(WASM_RUN) $(WASM_CXX) $(WASM_FLAGS) -MMD -MP -c $< -o $@
 
 $(WASM_OBJ)/threads/edition.o: $(ENGINE_EDITION) VERSION
 	@mkdir -p $(@D)

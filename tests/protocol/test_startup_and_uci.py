@@ -105,6 +105,12 @@ def option_rows(threads, lean):
     ]
     return rows
 
+# The network's options come after all the others.
+NETWORK_OPTIONS = [
+    "option name Use Network type check default false",
+    "option name Network File type string default <embedded>",
+]
+
 
 class StartupAndUci(unittest.TestCase):
     def check_program(self, lean):
@@ -128,7 +134,7 @@ class StartupAndUci(unittest.TestCase):
         self.assertGreater(threads, 0)
 
         expected = [f"id name Tolmarin {edition}  ", "id author the Tolmarin developers", "", ""]
-        expected += option_rows(threads, lean) + TUNING_OPTIONS + ["uciok"]
+        expected += option_rows(threads, lean) + TUNING_OPTIONS + NETWORK_OPTIONS + ["uciok"]
         self.assertEqual(len(option_rows(threads, lean)), 48 if lean else 50)
         self.assertEqual(rest, expected)
 
