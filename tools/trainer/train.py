@@ -47,7 +47,11 @@ SHAPING = {"hidden": 256, "wdl": 0.3, "scale": 400.0, "lr": 1e-3, "final_lr": 1e
            "batch_size": 16384, "power": 2.0, "validation": 0.02, "seed": 1}
 STOPPED = 130
 
-warnings.filterwarnings("ignore", message="Sparse CSR tensor support is in beta state")
+# PyTorch warns once, at the first compressed-row tensor, that they are new.
+with warnings.catch_warnings():
+    warnings.simplefilter("ignore")
+    torch.sparse_csr_tensor(torch.tensor([0, 0]), torch.tensor([], dtype=torch.int64),
+                            torch.tensor([]), size=(1, 1))
 
 
 def parse_args(argv):
