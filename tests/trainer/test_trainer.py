@@ -246,7 +246,36 @@ class Runs(unittest.TestCase):
         self.assertEqual(rc, 2)
         self.assertIn("holds a run already", stderr)
         self.assertEqual(read_bytes(checkpoint), before)
+        # A damaged checkpoint does not resume.
+        damaged = os.path.join(state["folder"], "damaged")
+        os.makedirs(damaged)
+        with open(os.path.join(damaged, "checkpoint.pt"), "wb") as f:
+            f.write(before[:len(before) // 2])
+        rc, _, stderr = trainer("--resume", "--out", os.path.join(state["folder"], "x.nnue"),
+                                "--checkpoint", damaged)
+        self.assertEqual(rc, 1)
+        self.assertRegex(stderr, r"^train.py: .*checkpoint.pt: not a checkpoint that can be read")
+        self.assertEqual(stderr.count("\n"), 1)
 
+
+class DataFiles(unittest.TestCase):
+    def test_several_files_read_as_one(self):
+        cut = os.path.join(state["folder"], "first.bin")
+        with open(cut, "wb") as f:
+            f.write(read_bytes(state["data"])[:32 * 1000])
+        both = records.Dataset([cut, state["data"]])
+        whole = records.open_file(state["data"])
+        self.assertEqual(len(both), 1000 + len(whole))
+        numbers = np.array([0, 999, 1000, 1001, len(both) - 1])
+        self.assertEqual(both.read(numbers).tobytes(),
+                         np.concatenate([whole[[0, 999, 0, 1]], whole[-1:]]).tobytes())
+        self.assertEqual(both.locate(1500), (state["data"], 500))
+        # The held-out games of a file are whole games.
+        training, held_out = both.split(0.2, 3)
+        self.assertEqual(len(training) + len(held_out), len(both))
+        held = set(both.read(held_out[held_out >= 1000])["game"].tolist())
+        trained = set(both.read(training[training >= 1000])["game"].tolist())
+        self.assertTrue(held and trained and held.isdisjoint(trained))
 
 class BadData(unittest.TestCase):
     def test_partial_last_record_is_ignored(self):

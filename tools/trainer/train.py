@@ -21,8 +21,8 @@ After each epoch the checkpoint folder gets the state of the run
 (checkpoint.pt) and that epoch's network (epoch-N.nnue). Ctrl-C (or SIGTERM)
 saves the state after the current batch and stops (status 130); the same
 command with --resume goes on from there, and ends with the network it would
-have made without the stop. The same seed, data, settings and --threads give
-the same network, byte for byte.
+have made without the stop. The same seed, data and settings give the same
+network, byte for byte, whatever --threads is.
 
 Exit status: 0 when trained (and exported), 1 on an error, 130 when stopped."""
 
@@ -216,8 +216,7 @@ def make_model(hidden, seed, threads):
 def load_data(paths, sizes=None):
     """The data set, with the number of records of each file (a resumed run
     reads only the records its files had when it started)."""
-    dataset = records.Dataset(paths, sizes)
-    return dataset
+    return records.Dataset(paths, sizes)
 
 
 def batch_of(dataset, numbers, settings):
@@ -301,6 +300,11 @@ def validate(model, dataset, numbers, settings):
     return total / len(numbers)
 
 
+def clock(seconds):
+    seconds = int(seconds)
+    return f"{seconds // 3600}:{seconds // 60 % 60:02d}:{seconds % 60:02d}"
+
+
 class Progress:
     """A text bar on stderr: redrawn in place on a terminal, a line every 30
     seconds otherwise."""
@@ -317,10 +321,11 @@ class Progress:
         self.shown = seconds
         rate = done / seconds if seconds > 0 else 0
         left = (self.total - done) / rate if rate else 0
+        after = (self.epochs - self.epoch - 1) * self.total / rate if rate else 0
         filled = int(30 * done / self.total)
         line = (f"epoch {self.epoch + 1}/{self.epochs} [{'#' * filled}{'.' * (30 - filled)}] "
                 f"{100 * done // self.total:3d}% {done:,}/{self.total:,} {rate:,.0f} pos/s "
-                f"loss {loss:.6f} {int(left) // 60}:{int(left) % 60:02d} left")
+                f"loss {loss:.6f} {clock(left)} left ({clock(left + after)} for the run)")
         sys.stderr.write(("\r" + line + "\033[K") if self.terminal else line + "\n")
         sys.stderr.flush()
         self.drawn = True
@@ -354,7 +359,10 @@ def start_or_resume(args, parser):
     if args.resume:
         if not os.path.isfile(path):
             raise records.DataError(f"{path}: no checkpoint to resume")
-        saved = torch.load(path)
+        try:
+            saved = torch.load(path)
+        except Exception as e:  # a damaged file fails inside the unpickler, in many ways
+            raise records.DataError(f"{path}: not a checkpoint that can be read ({e})") from None
         paths = [p for p, _ in saved["data"]]
         if args.data and [os.path.abspath(p) for p in args.data] != \
                 [os.path.abspath(p) for p in paths]:
