@@ -43,7 +43,7 @@ import network_file  # noqa: E402
 import records  # noqa: E402
 
 # The settings that shape the network: a resumed run keeps those it had.
-SHAPING = {"hidden": 256, "wdl": 0.3, "scale": 400.0, "lr": 1e-3, "final_lr": 1e-5,
+SHAPING = {"hidden": 256, "wdl": 0.3, "scale": 400.0, "lr": 3e-3, "final_lr": 1e-5,
            "batch_size": 16384, "power": 2.0, "validation": 0.02, "seed": 1}
 STOPPED = 130
 
@@ -55,7 +55,7 @@ with warnings.catch_warnings():
 
 
 def parse_args(argv):
-    p = argparse.ArgumentParser(description=__doc__.split("\n\n")[0],
+    p = argparse.ArgumentParser(description=__doc__,
                                 formatter_class=argparse.RawDescriptionHelpFormatter)
     p.add_argument("--data", nargs="+", help="training-data files (tools/datagen)")
     p.add_argument("--out", required=True, help="the network file to write at the end")
@@ -63,8 +63,10 @@ def parse_args(argv):
                    help="folder for the run's state and each epoch's network")
     p.add_argument("--resume", action="store_true",
                    help="go on with the run saved in the checkpoint folder")
-    p.add_argument("--epochs", type=int, default=10)
-    p.add_argument("--threads", type=int, default=min(6, os.cpu_count() or 1))
+    p.add_argument("--epochs", type=int, default=10,
+                   help="passes over the data (default 10); a resumed run may be given more")
+    p.add_argument("--threads", type=int, default=min(6, os.cpu_count() or 1),
+                   help="PyTorch's threads (default 6, or fewer processors)")
     p.add_argument("--hidden", type=int, help=f"hidden nodes per side (default {SHAPING['hidden']})")
     p.add_argument("--lambda", dest="wdl", type=float,
                    help=f"weight of the game's result in the target (default {SHAPING['wdl']})")
