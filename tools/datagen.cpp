@@ -297,6 +297,7 @@ bool tablebase_verdict(Position& pos, int& white_result) {
 struct GameResult {
   bool ok = true;       // false: the engine failed
   bool played = false;  // false: no playable opening
+  uint64_t searches = 0;
   std::vector<TrainingRecord> records;
 };
 
@@ -327,6 +328,7 @@ GameResult play_game(const Settings& s, const std::vector<std::string>& openings
       out.ok = false;
       return out;
     }
+    ++out.searches;
     const Position& pos = game.pos;
     Color us = pos.side_to_move();
     int white_score = us == White ? result.score : -result.score;
@@ -420,15 +422,16 @@ void run_games(Run& run) {
 }
 
 void print_progress(const Run& run, uint64_t written, uint64_t start_records, uint32_t games,
-                    int64_t started, bool last) {
+                    uint64_t searches, int64_t started, bool last) {
   const Settings& s = *run.settings;
   double seconds = std::max<int64_t>(now_ms() - started, 1) / 1000.0;
   uint64_t made = written - start_records;
   double rate = made / seconds;
   char text[256];
-  int n = std::snprintf(text, sizeof text, "positions %llu (+%llu, %.0f/s), games %u",
+  int n = std::snprintf(text, sizeof text,
+                        "positions %llu (+%llu, %.0f/s), games %u, searches %.0f/s",
                         static_cast<unsigned long long>(written),
-                        static_cast<unsigned long long>(made), rate, games);
+                        static_cast<unsigned long long>(made), rate, games, searches / seconds);
   if (s.positions && rate > 0) {
     double left = (s.positions > made ? s.positions - made : 0) / rate;
     std::snprintf(text + n, sizeof text - n, ", %.0f%% of %llu, %dh%02dm%02ds left",
@@ -445,6 +448,7 @@ void write_games(Run& run, uint32_t first_game) {
   const Settings& s = *run.settings;
   uint64_t start_records = run.file.records;
   uint32_t games = 0, expected = first_game;
+  uint64_t searches = 0;
   int64_t started = now_ms(), last_report = 0;
   std::unique_lock<std::mutex> lock(run.mutex);
   for (;;) {
@@ -460,18 +464,19 @@ void write_games(Run& run, uint32_t first_game) {
         break;
       }
       ++games;
+      searches += result.searches;
       if (target_reached(run, run.file.records, start_records)) {
         run.last_game = expected;  // the workers stop taking games
         stop_requested = true;
       }
     }
     if (!s.quiet && now_ms() - last_report >= 1000) {
-      print_progress(run, run.file.records, start_records, games, started, false);
+      print_progress(run, run.file.records, start_records, games, searches, started, false);
       last_report = now_ms();
     }
     if (run.workers_left == 0 || run.failed) break;
   }
-  if (!s.quiet) print_progress(run, run.file.records, start_records, games, started, true);
+  if (!s.quiet) print_progress(run, run.file.records, start_records, games, searches, started, true);
 }
 
 }  // namespace
