@@ -63,7 +63,7 @@ std::string header_error(const unsigned char* data, uint64_t size) {
            " nodes (a multiple of 32 from 32 to 1024 is needed)";
   if (!field_is(NetworkField::QA, NetworkQA) || !field_is(NetworkField::QB, NetworkQB) ||
       !field_is(NetworkField::Scale, NetworkScale))
-    return "wrong quantisation (QA 255, QB 64 and SCALE 400 are needed)";
+    return "wrong quantisation (QA 255, QB 1024 and SCALE 400 are needed)";
   const uint64_t payload = read_u64(data + NetworkField::PayloadSize);
   if (payload != network_payload_size(hidden))
     return "payload size " + std::to_string(payload) + " does not match " + std::to_string(hidden) +

@@ -12,7 +12,7 @@
 //   out = b2 + sum_i crelu(acc_stm[i]) * W2[i] + sum_i crelu(acc_other[i]) * W2[H + i]
 // and the score in centipawns from the side to move's view
 //   cp = (int64_t)out * SCALE / (QA * QB)        (truncated toward zero).
-// Quantisation: QA = 255, QB = 64, SCALE = 400; W1, b1 and W2 are int16, b2
+// Quantisation: QA = 255, QB = 1024, SCALE = 400; W1, b1 and W2 are int16, b2
 // int32. The arithmetic is integer throughout (int16 accumulators, int32
 // output, both wrapping), so every instruction set gives the same result.
 //
@@ -25,7 +25,7 @@
 //       20     4  outputs, uint32 = 1
 //       24     4  activation, uint32: 1 = CReLU
 //       28     4  QA, int32 = 255
-//       32     4  QB, int32 = 64
+//       32     4  QB, int32 = 1024
 //       36     4  SCALE, int32 = 400
 //       40     8  payload size in bytes, uint64 = the file size - 64
 //       48     4  CRC-32 of the payload (IEEE 802.3, reflected polynomial
@@ -49,7 +49,11 @@ constexpr int NetworkMaxHidden = 1024;
 // Every vector path works on whole blocks of this many accumulator nodes.
 constexpr int NetworkHiddenStep = 32;
 constexpr int NetworkQA = 255;
-constexpr int NetworkQB = 64;
+// The output weights' step: trained output weights are small (a few
+// hundredths), and a coarser step costs the network its precision.
+constexpr int NetworkQB = 1024;
+// The largest output weight the trainer writes.
+constexpr int NetworkMaxOutputWeight = 4000;
 constexpr int NetworkScale = 400;
 constexpr uint32_t NetworkVersion = 1;
 constexpr uint32_t NetworkActivationCrelu = 1;
@@ -67,8 +71,9 @@ static_assert(NetworkField::Checksum == NetworkField::PayloadSize + 8);
 static_assert(NetworkField::Reserved + 12 == NetworkHeaderSize);
 static_assert(NetworkMaxHidden % NetworkHiddenStep == 0 && NetworkMinHidden == NetworkHiddenStep);
 // The output fits 32 bits for every file the trainer writes: |crelu| <= QA,
-// |W2| <= 127, 2 * H terms, and b2.
-static_assert(int64_t(NetworkQA) * 127 * 2 * NetworkMaxHidden < (int64_t(1) << 30));
+// |W2| <= NetworkMaxOutputWeight, 2 * H terms, and b2.
+static_assert(int64_t(NetworkQA) * NetworkMaxOutputWeight * 2 * NetworkMaxHidden <
+              (int64_t(1) << 31) - (int64_t(1) << 25));
 
 constexpr uint64_t network_payload_size(uint64_t hidden) {
   return 2 * NetworkInputs * hidden + 2 * hidden + 4 * hidden + 4;

@@ -58,8 +58,8 @@ std::string network_fault(const std::vector<unsigned char>& b) {
     return "hidden size " + std::to_string(hidden) + " is not a multiple of 32 in 32..1024";
   if (read32(b, 20) != 1) return "not 1 output";
   if (read32(b, 24) != 1) return "an activation other than CReLU (1)";
-  if (read32(b, 28) != 255 || read32(b, 32) != 64 || read32(b, 36) != 400)
-    return "quantisation other than QA 255, QB 64, SCALE 400";
+  if (read32(b, 28) != 255 || read32(b, 32) != 1024 || read32(b, 36) != 400)
+    return "quantisation other than QA 255, QB 1024, SCALE 400";
   const uint64_t expected = 2ull * 768 * hidden + 2ull * hidden + 4ull * hidden + 4;
   if (read64(b, 40) != expected)
     return "a payload size field that does not match its hidden size";

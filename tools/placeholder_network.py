@@ -15,7 +15,7 @@ import argparse
 import struct
 import zlib
 
-INPUTS, QA, QB, SCALE = 768, 255, 64, 400
+INPUTS, QA, QB, SCALE = 768, 255, 1024, 400
 MASK = (1 << 64) - 1
 
 

@@ -57,7 +57,8 @@ def reference_cp(data, fen):
     us = 0 if side == "w" else 1
     out = b2 + sum(x * w for x, w in zip(acc[us], w2[:hidden]))
     out += sum(x * w for x, w in zip(acc[1 - us], w2[hidden:]))
-    return int(out * 400 / (255 * 64))  # truncated toward zero
+    q = abs(out) * 400 // (255 * 1024)  # truncated toward zero
+    return q if out >= 0 else -q
 
 
 class Network(unittest.TestCase):

@@ -120,7 +120,7 @@ class ExportedFile(unittest.TestCase):
         hidden = 64
         self.assertEqual(len(data), 64 + 2 * 768 * hidden + 2 * hidden + 4 * hidden + 4)
         fields = struct.unpack_from("<8sIIIIIiiiQI", data)
-        self.assertEqual(fields, (b"TOLMNNUE", 1, 768, hidden, 1, 1, 255, 64, 400,
+        self.assertEqual(fields, (b"TOLMNNUE", 1, 768, hidden, 1, 1, 255, 1024, 400,
                                   len(data) - 64, zlib.crc32(data[64:])))
         self.assertEqual(data[52:64], bytes(12))
         # The weights are the model's, rounded at the file's scales.
@@ -128,8 +128,8 @@ class ExportedFile(unittest.TestCase):
         net = network_file.parse(data)
         np.testing.assert_array_equal(net.w1, np.round(w1.astype(np.float64) * 255))
         np.testing.assert_array_equal(net.b1, np.round(b1.astype(np.float64) * 255))
-        np.testing.assert_array_equal(net.w2, np.round(w2.astype(np.float64) * 64))
-        self.assertEqual(net.b2, round(b2 * 255 * 64))
+        np.testing.assert_array_equal(net.w2, np.round(w2.astype(np.float64) * 1024))
+        self.assertEqual(net.b2, round(b2 * 255 * 1024))
         # The last epoch's network in the checkpoint folder is the same file.
         self.assertEqual(read_bytes(os.path.join(state["folder"], "trained", "epoch-12.nnue")),
                          data)
@@ -156,15 +156,15 @@ class ForwardPass(unittest.TestCase):
         with torch.no_grad():
             model.accumulator.weight.copy_(torch.from_numpy(net.w1 / 255.0))
             model.bias.copy_(torch.from_numpy(net.b1 / 255.0))
-            model.output.weight.copy_(torch.from_numpy(net.w2 / 64.0).view(1, -1))
-            model.output.bias.fill_(net.b2 / (255.0 * 64))
+            model.output.weight.copy_(torch.from_numpy(net.w2 / 1024.0).view(1, -1))
+            model.output.bias.fill_(net.b2 / (255.0 * 1024))
             exact = 400 * model(train.Inputs(indices, offsets)).numpy()
         np.testing.assert_array_less(np.abs(np.trunc(exact) - quantised), 1.5)
         self.assertGreater(np.mean(np.trunc(exact) == quantised), 0.99)
         # And the trained float model, within the quantisation's error.
         with torch.no_grad():
             trained = 400 * saved_model("trained")(train.Inputs(indices, offsets)).numpy()
-        # The output weights' step of 1/64 is 6.25 cp at a node's full value.
+        # The output weights' step of 1/1024 is 0.4 cp at a node's full value.
         self.assertLess(np.mean(np.abs(trained - quantised)), 10)
         self.assertGreater(np.corrcoef(trained, quantised)[0, 1], 0.98)
         self.assertGreater(len(set(quantised.tolist())), 50, "a network that says nothing")

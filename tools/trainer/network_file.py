@@ -2,7 +2,7 @@
 quantised forward pass in integer arithmetic exactly as the engine does it.
 
 The file (all little-endian): a 64-byte header (magic "TOLMNNUE", version 1,
-inputs 768, hidden H, outputs 1, activation 1 = CReLU, QA 255, QB 64, SCALE
+inputs 768, hidden H, outputs 1, activation 1 = CReLU, QA 255, QB 1024, SCALE
 400, the payload's size and its CRC-32, then zeros), then the payload:
 W1 int16[768][H] feature-major, b1 int16[H], W2 int16[2H] (the side to
 move's half first), b2 int32. The engine's reader (eval/) checks the same
@@ -21,14 +21,14 @@ VERSION = 1
 INPUTS = 768
 OUTPUTS = 1
 CRELU = 1
-QA, QB, SCALE = 255, 64, 400
+QA, QB, SCALE = 255, 1024, 400
 HEADER = struct.Struct("<8sIIIIIiiiQI12x")
 assert HEADER.size == 64
 
 # The float ranges the trainer keeps the weights in, so that each quantised
 # value fits its integer (an accumulator of 32 pieces stays in int16 too).
 W1_LIMIT = 1.98
-W2_LIMIT = 127 / QB
+W2_LIMIT = 4000 / QB  # the engine's NetworkMaxOutputWeight: the output sum fits 32 bits
 
 
 @dataclasses.dataclass

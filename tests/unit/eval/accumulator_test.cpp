@@ -263,15 +263,15 @@ TEST(Accumulator, OutputIsTheDefinedOne) {
                                        position_accumulators(line.pos, *stack, *active_network()),
                                        line.pos.side_to_move());
     ASSERT_EQ(out, expected) << line.pos.fen();
-    EXPECT_EQ(network_centipawns(out), int(expected * 400 / (255 * 64)));
+    EXPECT_EQ(network_centipawns(out), int(expected * 400 / (255 * 1024)));
     nonzero += network_centipawns(out) != 0;
   }
   EXPECT_GT(nonzero, 10);
-  // 40 * 400 / (255 * 64) is 0.98: truncated toward zero on both sides.
-  EXPECT_EQ(network_centipawns(-40), 0);
-  EXPECT_EQ(network_centipawns(40), 0);
-  EXPECT_EQ(network_centipawns(-41), -1);
-  EXPECT_EQ(network_centipawns(-16320), -400);
+  // 652 * 400 / (255 * 1024) is 0.999: truncated toward zero on both sides.
+  EXPECT_EQ(network_centipawns(-652), 0);
+  EXPECT_EQ(network_centipawns(652), 0);
+  EXPECT_EQ(network_centipawns(-653), -1);
+  EXPECT_EQ(network_centipawns(-261120), -400);
 }
 
 TEST(Accumulator, EvalPrintsTheRawNetworkScore) {
@@ -280,7 +280,7 @@ TEST(Accumulator, EvalPrintsTheRawNetworkScore) {
   for (const char* fen :
        {StartFen, "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R b KQkq - 0 1"}) {
     Line line(fen, false);
-    const int cp = int(defined_output(net, line.pos) * 400 / (255 * 64));
+    const int cp = int(defined_output(net, line.pos) * 400 / (255 * 1024));
     const std::string expected = "Network evaluation: " + std::string(cp > 0 ? "+" : "") +
                                  std::to_string(cp) + " cp (side to move)\n";
     EXPECT_NE(trace_network(line.pos).find(expected), std::string::npos) << trace_network(line.pos);
