@@ -153,8 +153,8 @@ std::string book_fen(const Book& book, uint64_t line) {
   while (count < 6 && words >> fields[count]) ++count;
   if (count < 4) return "";
   uint64_t n = 0;
-  bool counters = count == 6 && parse_unsigned(fields[4], 1000, n) &&
-                  parse_unsigned(fields[5], 100000, n);
+  bool counters =
+      count == 6 && parse_unsigned(fields[4], 1000, n) && parse_unsigned(fields[5], 100000, n);
   return fields[0] + " " + fields[1] + " " + fields[2] + " " + fields[3] +
          (counters ? " " + fields[4] + " " + fields[5] : " 0 1");
 }
@@ -377,8 +377,8 @@ bool genfens_command(std::istringstream& words) {
     }
     if (fen.empty()) {
       sync_println("info string No opening within the margin in " +
-                   std::to_string(TriesPerOpening) + " tries; " + std::to_string(i) +
-                   " of " + std::to_string(r.count) + " given");
+                   std::to_string(TriesPerOpening) + " tries; " + std::to_string(i) + " of " +
+                   std::to_string(r.count) + " given");
       break;
     }
     sync_println("info string genfens " + fen);
