@@ -35,7 +35,9 @@ GAMES = [
       ("e5d4", None),  # capture
       ("c3d4", None),  # capture
       ("c5b4", -35),   # gives check: the position it leaves is what counts
-      ("c1d2", None)]),  # in check
+      ("c1d2", None),  # in check
+      ("b4d2", None),  # capture
+      ("b1d2", None)]),  # in check; the knight on b1 named among two
     ("8/8/4k3/8/8/8/1p4K1/8 b - - 0 1", 0,
      [("b2b1q", None),  # promotion
       ("g2f2", -960), ("b1b6", 970),
@@ -143,7 +145,7 @@ class PgnToTrainingData(unittest.TestCase):
                     self.check_file(out)
                     self.assertIn(f"games {GAMES_READ}, converted {len(GAMES)}, "
                                   f"damaged {DAMAGED}, positions {len(self.expected)}", err)
-                    for reason in ("is not legal", "ends without a result", "no result",
+                    for reason in ("names no legal move", "ends without a result", "no result",
                                    "comment is not closed"):
                         self.assertIn(reason, err)
 
