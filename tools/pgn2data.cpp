@@ -127,7 +127,8 @@ bool convert_game(const PgnGame& pgn, uint32_t number, std::vector<TrainingRecor
   for (size_t i = 0; i < pgn.moves.size(); ++i) {
     Move m = move_from_san(game.pos, pgn.moves[i].san);
     if (m == NoMove) {
-      reason = "move " + std::to_string(i + 1) + " (" + pgn.moves[i].san + ") names no legal move, or more than one";
+      reason = "move " + std::to_string(i + 1) + " (" + pgn.moves[i].san +
+               ") names no legal move, or more than one";
       return false;
     }
     MoveScore score = read_move_score(pgn.moves[i].comment);

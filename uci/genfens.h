@@ -14,7 +14,9 @@
 //   chess960 (or frc)    start from a random one of the 960 start positions
 //   dfrc                 the same, with an arrangement of its own for Black
 // A bad N, seed, extra word or book prints one "info string Invalid genfens
-// command: " line and no opening.
+// command: " line and no opening. When 1000 draws in a row give no opening
+// (a book of decided positions, a margin of 0), one "info string No opening
+// within the margin" line ends the command early.
 #pragma once
 
 #include <sstream>
