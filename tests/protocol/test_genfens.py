@@ -3,7 +3,9 @@
 legality, the determinism, the margin of the short search, the book,
 Chess960 start positions and bad input."""
 
+import os
 import re
+import tempfile
 import unittest
 
 import engine
@@ -165,6 +167,16 @@ class Genfens(unittest.TestCase):
                 self.assertEqual(fens, [])
                 self.assertEqual(len(other), 1, other)
                 self.assertTrue(other[0].startswith(INVALID), other)
+
+    def test_a_book_of_won_positions_gives_up_with_a_line(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            path = os.path.join(tmp, "won.epd")
+            with open(path, "w") as f:
+                f.write("4k3/8/8/8/8/8/8/QQQQK3 w - -\n")
+            fens, other = genfens(f"genfens 3 seed 1 book {path}")
+        self.assertEqual(fens, [])
+        self.assertEqual(len(other), 1, other)
+        self.assertTrue(other[0].startswith("info string No opening within the margin"), other)
 
     def test_quit_in_the_line_ends_the_loop(self):
         lines = engine.answers(["genfens 3 seed 1 book None quit", "go depth 1"])
