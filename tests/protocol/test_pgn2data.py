@@ -45,8 +45,13 @@ GAMES = [
       ("e6e5", 1000)]),
     (START, 0, [("f2f3", 0), ("e7e5", 50), ("g2g4", -300),
                 ("d8h4", None)]),  # mate score
+    # Chess960 (the Variant tag): castling with the king standing still.
+    ("nnrqbbkr/pppppppp/8/8/8/8/PPPPPPPP/NNRQBBKR w HChc - 0 1", 1,
+     [("g2g3", 20), ("g7g6", -10), ("f1g2", 20), ("f8g7", -10), ("g1h1", 30),
+      ("g8h8", -20)]),
 ]
-GAMES_READ, DAMAGED = 8, 4
+CHESS960_GAMES = {4}
+GAMES_READ, DAMAGED = 9, 4
 
 
 def tool():
@@ -105,6 +110,8 @@ class PgnToTrainingData(unittest.TestCase):
         try:
             out = []
             for number, (fen, white_result, moves) in enumerate(GAMES):
+                chess960 = "true" if number in CHESS960_GAMES else "false"
+                session.send(f"setoption name UCI_Chess960 value {chess960}")
                 for ply, (_, score) in enumerate(moves):
                     if score is None:
                         continue
