@@ -23,6 +23,8 @@
 namespace {
 
 constexpr int MaxPerftDepth = 3;
+// Each opening of "genfens" costs a short search.
+constexpr long MaxOpenings = 2;
 
 // Options that touch files or size memory by the user's word.
 constexpr const char* Untamed[] = {
@@ -46,6 +48,13 @@ std::string tame(const std::string& line) {
     for (const char* skipped : Untamed)
       if (name == skipped) return std::string();
     return line;
+  }
+  if (token == "genfens") {
+    std::string count, rest;
+    words >> count;
+    std::getline(words, rest);
+    bool many = std::strtol(count.c_str(), nullptr, 10) > MaxOpenings;
+    return token + " " + (many ? std::to_string(MaxOpenings) : count) + rest;
   }
   if (token != "go" && token != "g") return line;
   std::string out = token, word;

@@ -56,6 +56,61 @@ std::string move_to_san(const Position& pos, Move m) {
   return text;
 }
 
+Move move_from_san(const Position& pos, std::string text) {
+  while (!text.empty() && std::string("+#!?").find(text.back()) != std::string::npos)
+    text.pop_back();
+  for (char& c : text)
+    if (c == '0') c = 'O';
+  MoveBuffer legal(pos);
+  if (text == "O-O" || text == "O-O-O") {
+    for (const ScoredMove& sm : legal)
+      if (move_kind(sm.move) == CastlingMove &&
+          (to_square(sm.move) > from_square(sm.move)) == (text == "O-O"))
+        return sm.move;
+    return NoMove;
+  }
+
+  // Piece letter, origin hints, capture mark, destination, promotion.
+  PieceType moved = Pawn, promotion = NoPieceType;
+  size_t first = 0;
+  if (!text.empty() && std::string("NBRQK").find(text[0]) != std::string::npos)
+    moved = static_cast<PieceType>(std::string(PieceChars).find(text[0]));
+  if (moved != Pawn) first = 1;
+  size_t last = text.size();
+  if (moved == Pawn && last >= 2 && std::string("NBRQ").find(text[last - 1]) != std::string::npos) {
+    promotion = static_cast<PieceType>(std::string(PieceChars).find(text[last - 1]));
+    last -= text[last - 2] == '=' ? 2 : 1;
+  }
+  if (last < first + 2) return move_from_text(pos, text);
+  int to_file = text[last - 2] - 'a', to_rank = text[last - 1] - '1';
+  int from_file = -1, from_rank = -1;
+  for (size_t i = first; i + 2 < last; ++i) {
+    char c = text[i];
+    if (c >= 'a' && c <= 'h')
+      from_file = c - 'a';
+    else if (c >= '1' && c <= '8')
+      from_rank = c - '1';
+    else if (c != 'x' && c != '-')
+      return move_from_text(pos, text);
+  }
+  if (to_file < 0 || to_file > 7 || to_rank < 0 || to_rank > 7) return move_from_text(pos, text);
+
+  Move found = NoMove;
+  for (const ScoredMove& sm : legal) {
+    Move m = sm.move;
+    Square from = from_square(m);
+    if (move_kind(m) == CastlingMove || type_of(pos.moved_piece(m)) != moved ||
+        to_square(m) != make_square(to_file, to_rank) ||
+        (from_file >= 0 && file_of(from) != from_file) ||
+        (from_rank >= 0 && rank_of(from) != from_rank) ||
+        (move_kind(m) == PromotionMove ? promotion_type(m) : NoPieceType) != promotion)
+      continue;
+    if (found != NoMove) return NoMove;
+    found = m;
+  }
+  return found != NoMove ? found : move_from_text(pos, text);
+}
+
 bool insufficient_material(const Position& pos) {
   if (pos.pieces(Pawn) | pos.pieces(Rook) | pos.pieces(Queen)) return false;
   Bitboard minors = pos.pieces(Knight) | pos.pieces(Bishop);
@@ -67,20 +122,19 @@ bool insufficient_material(const Position& pos) {
 
 bool has_bare_king(const Position& pos, Color c) { return pos.count_of(c) == 1; }
 
-bool GameRecord::start(const std::string& fen) {
+bool GameRecord::start(const std::string& fen, bool chess960) {
   states.assign(1, PositionState{});
   keys.clear();
   uci_moves.clear();
   san_moves.clear();
-  if (!fen_error(fen, false).empty()) return false;
-  if (!pos.set_from_fen(fen, false, &states.front(), nullptr)) return false;
+  if (!pos.set_from_fen(fen, chess960, &states.front(), nullptr)) return false;
   start_fen = pos.fen();
   keys.push_back(pos.key());
   return true;
 }
 
 void GameRecord::play(Move m) {
-  uci_moves.push_back(move_to_text(m, false));
+  uci_moves.push_back(move_to_text(m, pos.chess960()));
   san_moves.push_back(move_to_san(pos, m));
   states.emplace_back();
   pos.make_move(m, states.back());

@@ -24,7 +24,7 @@ struct GameRecord {
   GameRecord& operator=(const GameRecord&) = delete;
 
   // Sets up the opening; false when the text is not a playable position.
-  bool start(const std::string& fen);
+  bool start(const std::string& fen, bool chess960 = false);
   // Plays a legal move and records its notation.
   void play(Move m);
   // Called after every move: the verdict of the rules, or Outcome::None.
@@ -40,6 +40,11 @@ struct GameRecord {
 
 // The standard algebraic text of a legal move in the position, with "+" or "#".
 std::string move_to_san(const Position& pos, Move m);
+
+// The legal move that the standard algebraic text names, or NoMove when it
+// names none or more than one. Check marks and "!?" annotations are ignored;
+// "0-0" reads as "O-O", and the UCI form ("e2e4") is taken too.
+Move move_from_san(const Position& pos, std::string text);
 
 // Neither side can ever mate: bare kings, a single minor piece, or only
 // bishops that all stand on squares of one colour.

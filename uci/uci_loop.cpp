@@ -11,6 +11,7 @@
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "uci/bench.h"
+#include "uci/genfens.h"
 #include "uci/go.h"
 #include "uci/identity.h"
 #include "uci/options.h"
@@ -185,6 +186,7 @@ bool execute_command(CommandLoop& loop, const std::string& line) {
   else if (token == "bench") run_bench(loop, words);
   else if (token == "d") print_board(loop.position);
   else if (token == "eval") print_evaluation(loop.position);
+  else if (token == "genfens") { if (genfens_command(words)) return false; }
   else sync_println("Unknown command: " + line);
 
   return token != "quit" && token != "q";
