@@ -1,6 +1,7 @@
 #include "platform/regular_file.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,7 +15,17 @@ constexpr uint64_t MaxChunk = uint64_t(1) << 30;
 
 std::string system_error() { return std::strerror(errno); }
 
+// Under a file-size limit (ulimit -f) a write past it raises SIGXFSZ, which
+// ends the process by default. Ignored, the write fails with EFBIG ("File
+// too large") and the save reports it like any other failure. Set once, on
+// the first write, so every writer is covered without a start-up step.
+void ignore_file_size_signal() {
+  static const bool ignored = ::signal(SIGXFSZ, SIG_IGN) != SIG_ERR;
+  (void)ignored;
+}
+
 bool write_all(int fd, const char* data, uint64_t size, std::string& error) {
+  ignore_file_size_signal();
   while (size > 0) {
     size_t chunk = static_cast<size_t>(size < MaxChunk ? size : MaxChunk);
     ssize_t n = ::write(fd, data, chunk);
