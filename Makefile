@@ -94,7 +94,7 @@ FUZZ := build/fuzz
 
 .DELETE_ON_ERROR:
 .DEFAULT_GOAL := $(if $(EXE),exe,release)
-.PHONY: all release programs bench test test-release test-sanitize fuzz clean exe dist \
+.PHONY: all release programs bench test test-release test-sanitize fuzz fuzz-run clean exe dist \
         install uninstall windows build-programs check-levels tsan FORCE
 
 # --- The programs of one build folder --------------------------------------
@@ -259,10 +259,15 @@ tsan:
 	+$(SUBMAKE) build-programs B=build/tsan PROGRAMS=tolmarin PGO=no LTO=no PIE=yes \
 	    CXXFLAGS="-O1 -g -fno-omit-frame-pointer -fsanitize=thread" LDFLAGS=-fsanitize=thread
 
-# Fuzz targets need clang: make fuzz, then e.g. build/fuzz/fuzz/fuzz_uci -max_total_time=600
+# Fuzz targets need clang: make fuzz, then e.g. build/fuzz/fuzz/fuzz_uci -max_total_time=600;
+# make fuzz-run SECONDS=N runs every target for N seconds (fuzz/run.sh).
+SECONDS ?= 60
 fuzz:
 	CXX=clang++ cmake -S . -B $(FUZZ) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DTOLMARIN_FUZZ=ON
 	cmake --build $(FUZZ) -j $(JOBS)
+
+fuzz-run: fuzz
+	bash fuzz/run.sh $(FUZZ) $(SECONDS)
 
 # --- The testers' build: ./$(EXE), the native tolmarin ---------------------
 
