@@ -30,19 +30,15 @@ constexpr size_t HugePageSize = size_t(2) << 20;
 
 size_t huge_page_multiple(size_t size) { return (size + HugePageSize - 1) & ~(HugePageSize - 1); }
 
-void scan_for_leaks(void* block, size_t size) {
+// Registers a block with the leak checker (on) or takes it off again.
+void scan_for_leaks(void* block, size_t size, bool on) {
 #ifdef TOLMARIN_LEAK_CHECK
-  __lsan_register_root_region(block, size);
+  if (on)
+    __lsan_register_root_region(block, size);
+  else
+    __lsan_unregister_root_region(block, size);
 #else
-  (void)block, (void)size;
-#endif
-}
-
-void stop_scanning(void* block, size_t size) {
-#ifdef TOLMARIN_LEAK_CHECK
-  __lsan_unregister_root_region(block, size);
-#else
-  (void)block, (void)size;
+  (void)block, (void)size, (void)on;
 #endif
 }
 
@@ -52,7 +48,7 @@ void* allocate_zeroed_pages(size_t size) {
   if (size == 0) return nullptr;
   void* block = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (block == MAP_FAILED) return nullptr;
-  scan_for_leaks(block, size);
+  scan_for_leaks(block, size, true);
   return block;
 }
 
@@ -82,7 +78,7 @@ void fault_in_pages(void* start, size_t size) {
 
 void free_pages(void* block, size_t size) {
   if (!block) return;
-  stop_scanning(block, size);
+  scan_for_leaks(block, size, false);
   munmap(block, size);
 }
 
