@@ -25,10 +25,21 @@ LDFLAGS ?=
 
 VERSION := $(shell cat VERSION)
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
-ARCH ?= native
 PROGRAMS := tolmarin tolmarin-lean
 HOST_MACHINE := $(shell uname -m 2>/dev/null)
 HOST_SYSTEM := $(shell uname -s 2>/dev/null)
+
+# A distribution's package build (dpkg-buildpackage and debhelper set
+# DEB_HOST_ARCH or DEB_BUILD_ARCH; PACKAGE_BUILD=yes says so elsewhere) must
+# ship programs that run on every processor of the architecture and are
+# built by the system's compiler: there ARCH defaults to the baseline level
+# of the target (x86-64, or aarch64 on 64-bit ARM) and CXX to c++. Anywhere
+# else ARCH defaults to native (the building machine) and CXX to Clang where
+# it is trained best (below). ARCH= or CXX= given always win.
+PACKAGE_BUILD ?= $(if $(DEB_HOST_ARCH)$(DEB_BUILD_ARCH),yes)
+PACKAGE_MACHINE := $(or $(DEB_HOST_GNU_CPU),$(HOST_MACHINE))
+PACKAGE_ARCH := $(if $(filter aarch64 arm64,$(PACKAGE_MACHINE)),aarch64,x86-64)
+ARCH ?= $(if $(filter yes,$(PACKAGE_BUILD)),$(PACKAGE_ARCH),native)
 
 # The operating system of the programs: windows where make runs with
 # OS=Windows_NT (Windows sets it; a cross build may too), posix elsewhere.
@@ -55,6 +66,8 @@ ifneq ($(CROSS_ARM),)
 CXX := $(ARM_CXX)
 else ifneq ($(CROSS_WINDOWS),)
 CXX := $(WINDOWS_CXX)
+else ifeq ($(PACKAGE_BUILD),yes)
+CXX := c++
 else
 CXX := $(if $(filter /%,$(CLANG_PROFDATA)),$(if $(wildcard $(CLANG_PROFDATA)),clang++,c++),c++)
 endif
@@ -95,7 +108,7 @@ FUZZ := build/fuzz
 
 .DELETE_ON_ERROR:
 .DEFAULT_GOAL := $(if $(EXE),exe,release)
-.PHONY: all release programs bench test test-release test-sanitize fuzz clean exe dist \
+.PHONY: all release programs bench test check test-release test-sanitize fuzz fuzz-run clean exe dist \
         install uninstall windows build-programs check-levels tsan FORCE
 
 # --- The programs of one build folder --------------------------------------
@@ -135,13 +148,20 @@ WINDOWS_LTO_QUIET := -Wno-stringop-overflow
 # A comma inside a function call.
 , := ,
 LEVEL_FLAGS := $(if $(filter aarch64,$(ARCH)),,-march=$(ARCH))
+# A cross build for Windows takes only its own flags: the environment's
+# CPPFLAGS, CXXFLAGS and LDFLAGS are the host's (dpkg's -Wl,-z,relro, say,
+# stops MinGW's linker); given on the command line they still apply.
+own_flags = $(if $(and $(CROSS_WINDOWS),$(filter environment,$(origin $(1)))),,$($(1)))
+USER_CPPFLAGS = $(call own_flags,CPPFLAGS)
+USER_CXXFLAGS = $(call own_flags,CXXFLAGS)
+USER_LDFLAGS = $(call own_flags,LDFLAGS)
 NO_PIE := $(if $(filter posix,$(ENGINE_OS)),$(filter-out yes,$(PIE)))
 ENGINE_FLAGS := $(ENGINE_STD) $(ENGINE_WARNINGS) $(ENGINE_OPTIMISE) $(LEVEL_FLAGS) -I. \
-    $(if $(filter yes,$(LTO)),-flto=auto) $(if $(NO_PIE),-fno-pie) $(CPPFLAGS) $(CXXFLAGS)
+    $(if $(filter yes,$(LTO)),-flto=auto) $(if $(NO_PIE),-fno-pie) $(USER_CPPFLAGS) $(USER_CXXFLAGS)
 ENGINE_LINK_FLAGS := $(ENGINE_LINK) \
     $(if $(filter yes,$(STATIC)),$(if $(NO_PIE)$(filter windows,$(ENGINE_OS)),-static,-static-pie), \
       $(if $(NO_PIE),-no-pie)) \
-    $(if $(filter windows,$(ENGINE_OS)),-Wl$(,)-e$(,)tolmarin_entry $(WINDOWS_LTO_QUIET)) $(TARGET_LINK) $(LDFLAGS)
+    $(if $(filter windows,$(ENGINE_OS)),-Wl$(,)-e$(,)tolmarin_entry $(WINDOWS_LTO_QUIET)) $(TARGET_LINK) $(USER_LDFLAGS)
 
 ENGINE_SOURCES := $(filter-out $(ENGINE_EDITION) $(if $(filter aarch64,$(ARCH)),$(ENGINE_X86_ONLY)), \
     $(sort $(wildcard $(addsuffix /*.cpp,$(ENGINE_DIRS)) platform/$(ENGINE_OS)/*.cpp)))
@@ -176,8 +196,10 @@ $(1)/network/settings: FORCE
 endif
 endef
 
-# Flags of one object beyond the phase's (the processor check's).
+# Flags of one object beyond the phase's (the processor check's), and the
+# edition's definitions (the lean program's).
 OBJECT_FLAGS :=
+EDITION_DEFINES :=
 # The objects, and the programs linked from them, of one phase.
 # 1 = the phase's folder, 2 = its flags, 3 = what its objects wait for.
 define phase_rules
@@ -188,12 +210,10 @@ $(1)/obj/embedded_network.o: $(B)/network/embedded_network.cpp $(B)/flags $(3)
 	@mkdir -p $$(@D)
 	$$(CXX) $$(ENGINE_FLAGS) $(2) $$(PGO_OBJECT_NAME) -MMD -MP -c $$< -o $$@
 $(1)/obj/$(ENGINE_CHECK:.cpp=.o): OBJECT_FLAGS := $(ENGINE_CHECK_FLAGS)
-$(1)/obj/edition.o: $(ENGINE_EDITION) VERSION $(B)/flags $(3) | $(B)/network/embedded_network.cpp
+$(1)/obj/edition.o $(1)/obj/edition-lean.o: $(ENGINE_EDITION) VERSION $(B)/flags $(3) | $(B)/network/embedded_network.cpp
 	@mkdir -p $$(@D)
-	$$(CXX) $$(ENGINE_FLAGS) $(2) $$(EDITION_FLAGS) $$(PGO_OBJECT_NAME) -MMD -MP -c $$< -o $$@
-$(1)/obj/edition-lean.o: $(ENGINE_EDITION) VERSION $(B)/flags $(3) | $(B)/network/embedded_network.cpp
-	@mkdir -p $$(@D)
-	$$(CXX) $$(ENGINE_FLAGS) $(2) $$(EDITION_FLAGS) $$(ENGINE_LEAN_DEFINES) $$(PGO_OBJECT_NAME) -MMD -MP -c $$< -o $$@
+	$$(CXX) $$(ENGINE_FLAGS) $(2) $$(EDITION_FLAGS) $$(EDITION_DEFINES) $$(PGO_OBJECT_NAME) -MMD -MP -c $$< -o $$@
+$(1)/obj/edition-lean.o: EDITION_DEFINES := $(ENGINE_LEAN_DEFINES)
 $(1)/tolmarin$(EXE_SUFFIX): $(patsubst %.cpp,$(1)/obj/%.o,$(ENGINE_SOURCES)) $(1)/obj/edition.o \
     $(1)/obj/embedded_network.o
 	$$(CXX) $$(ENGINE_FLAGS) $(2) $$^ -o $$@ $$(ENGINE_LINK_FLAGS)
@@ -243,6 +263,9 @@ $(B)/profile/trained: $(addprefix $(B)/training/,$(addsuffix $(EXE_SUFFIX),$(PRO
 # A build folder's make: JOBS jobs of its own, unless make runs with -j
 # (whose jobs it then shares).
 SUBMAKE = $(MAKE) --no-print-directory $(if $(filter -j%,$(MAKEFLAGS)),,-j$(JOBS))
+# The same for CMake's build, which runs make too: under make -j it shares
+# the jobserver (a -j of its own would make it warn and leave it).
+CMAKE_JOBS = $(if $(filter -j%,$(MAKEFLAGS)),,-j $(JOBS))
 
 # A compiler named once (CXX=, on the command line or in the environment)
 # stays the release folder's compiler until another is named or make clean,
@@ -267,11 +290,19 @@ programs:
 # CMake builds in the same folder; without GoogleTest it leaves out the
 # unit tests (and a test says so). No tests for another processor here.
 CMAKE_FLAGS ?=
+# Without CMake the programs are still built (and make bench runs them).
+CMAKE ?= cmake
+HAVE_CMAKE := $(shell command -v $(CMAKE) 2>/dev/null)
 release: programs
 ifeq ($(CROSS_ARM),)
-	cmake -S . -B $(RELEASE) -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER="$(RELEASE_CXX)" \
+ifneq ($(HAVE_CMAKE),)
+	$(CMAKE) -S . -B $(RELEASE) -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER="$(RELEASE_CXX)" \
 	  -DTOLMARIN_ARCH=$(ARCH) $(CMAKE_FLAGS)
-	cmake --build $(RELEASE) -j $(JOBS)
+	+$(CMAKE) --build $(RELEASE) $(CMAKE_JOBS)
+else
+	@echo "cmake not found: the programs are built in $(RELEASE); the tests, tools and" \
+	  "micro-benchmarks need CMake 3.20 or later (Debian: cmake)"
+endif
 endif
 
 bench: release
@@ -279,16 +310,25 @@ bench: release
 
 test: test-release test-sanitize
 
+# The quick loop of a change: the release build, then the unit and protocol
+# tests (a minute or less once the tree is built); make test is the full gate.
+# ctest's tests that run make share the jobserver of make -jN (see
+# tests/release/source_tree.py), hence the "+".
+check: release
+	+ctest --test-dir $(RELEASE) --output-on-failure -j $(JOBS) -L "unit|protocol"
+
 # The analysis page is built first (test-web, in web/web.mk), where it can
-# be, for its browser tests.
+# be, for its browser tests. make test never fetches: without the page's npm
+# packages (web/node_modules, which make web fetches) its tests skip.
 test-release: release
-	+$(SUBMAKE) test-web
-	ctest --test-dir $(RELEASE) --output-on-failure -j $(JOBS)
+	$(if $(wildcard web/node_modules),+$(SUBMAKE) test-web,@echo "make test: web/node_modules is missing \
+	  (make web fetches the npm packages): the page's tests will skip")
+	+ctest --test-dir $(RELEASE) --output-on-failure -j $(JOBS)
 
 test-sanitize:
 	cmake -S . -B $(SANITIZE) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DTOLMARIN_SANITIZE=ON
-	cmake --build $(SANITIZE) -j $(JOBS) --target unit_tests
-	ctest --test-dir $(SANITIZE) --output-on-failure -j $(JOBS) -L unit
+	+cmake --build $(SANITIZE) $(CMAKE_JOBS) --target unit_tests
+	+ctest --test-dir $(SANITIZE) --output-on-failure -j $(JOBS) -L unit
 
 # The thread sanitizer's tolmarin (build/tsan/tolmarin): it reports the
 # transposition table's races, which are by design.
@@ -296,10 +336,15 @@ tsan:
 	+$(SUBMAKE) build-programs B=build/tsan PROGRAMS=tolmarin PGO=no LTO=no PIE=yes \
 	    CXXFLAGS="-O1 -g -fno-omit-frame-pointer -fsanitize=thread" LDFLAGS=-fsanitize=thread
 
-# Fuzz targets need clang: make fuzz, then e.g. build/fuzz/fuzz/fuzz_uci -max_total_time=600
+# Fuzz targets need clang: make fuzz, then e.g. build/fuzz/fuzz/fuzz_uci -max_total_time=600;
+# make fuzz-run SECONDS=N runs every target for N seconds (fuzz/run.sh).
+SECONDS ?= 60
 fuzz:
 	CXX=clang++ cmake -S . -B $(FUZZ) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DTOLMARIN_FUZZ=ON
-	cmake --build $(FUZZ) -j $(JOBS)
+	+cmake --build $(FUZZ) $(CMAKE_JOBS)
+
+fuzz-run: fuzz
+	bash fuzz/run.sh $(FUZZ) $(SECONDS)
 
 # --- The testers' build: ./$(EXE), the native tolmarin ---------------------
 
@@ -392,14 +437,16 @@ $(CHECK_TARGETS): check-levels/%:
 
 # --- Install ----------------------------------------------------------------
 
+# BINDIR: where the programs go (a package in section games: /usr/games).
 PREFIX ?= /usr/local
-BINDIR := $(DESTDIR)$(PREFIX)/bin
+BINDIR ?= $(PREFIX)/bin
+INSTALL_BIN := $(DESTDIR)$(BINDIR)
 MAN6DIR := $(DESTDIR)$(PREFIX)/share/man/man6
 DOCDIR := $(DESTDIR)$(PREFIX)/share/doc/tolmarin
 
 install: programs
-	install -d $(BINDIR) $(MAN6DIR) $(DOCDIR)
-	install -m 755 $(addprefix $(RELEASE)/,$(PROGRAMS)) $(BINDIR)
+	install -d $(INSTALL_BIN) $(MAN6DIR) $(DOCDIR)
+	install -m 755 $(addprefix $(RELEASE)/,$(PROGRAMS)) $(INSTALL_BIN)
 	install -m 644 doc/tolmarin.6 $(MAN6DIR)/tolmarin.6
 	printf '.so man6/tolmarin.6\n' > $(MAN6DIR)/tolmarin-lean.6
 	chmod 644 $(MAN6DIR)/tolmarin-lean.6
@@ -408,12 +455,13 @@ install: programs
 # Removes what install wrote; under DESTDIR (a staging tree) also the
 # folders left empty inside it.
 STAGED_PREFIX := $(patsubst /%,%,$(PREFIX))
+STAGED_BINDIR := $(patsubst /%,%,$(BINDIR))
 uninstall:
-	rm -f $(addprefix $(BINDIR)/,$(PROGRAMS)) $(MAN6DIR)/tolmarin.6 $(MAN6DIR)/tolmarin-lean.6
+	rm -f $(addprefix $(INSTALL_BIN)/,$(PROGRAMS)) $(MAN6DIR)/tolmarin.6 $(MAN6DIR)/tolmarin-lean.6
 	rm -f $(DOCDIR)/README.md
 	rmdir $(DOCDIR) 2>/dev/null || true
 ifneq ($(DESTDIR),)
-	cd $(DESTDIR) && { rmdir -p $(STAGED_PREFIX)/bin $(STAGED_PREFIX)/share/man/man6 \
+	cd $(DESTDIR) && { rmdir -p $(STAGED_BINDIR) $(STAGED_PREFIX)/share/man/man6 \
 	  $(STAGED_PREFIX)/share/doc 2>/dev/null || true; }
 endif
 

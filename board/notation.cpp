@@ -28,6 +28,8 @@ Move move_from_text(const Position& pos, std::string text) {
 }
 
 std::string score_to_text(Value v) {
-  if (v >= -31799 && v <= 31799) return "cp " + std::to_string(v * 100 / PawnValueEg);
-  return "mate " + std::to_string(v > 0 ? (32001 - v) / 2 : (-32000 - v) / 2);
+  // Beyond the best tablebase win only mates are left, shown in moves.
+  if (v >= -TablebaseWinValue && v <= TablebaseWinValue)
+    return "cp " + std::to_string(v * 100 / PawnValueEg);
+  return "mate " + std::to_string(v > 0 ? (MateValue - v + 1) / 2 : (-MateValue - v) / 2);
 }

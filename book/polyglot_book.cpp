@@ -42,10 +42,12 @@ bool make_room(uint64_t size, std::unique_ptr<BookEntry[]>& out, int32_t& count)
   return count == 0 || out != nullptr;
 }
 
-bool read_book_file(const std::string& name, std::unique_ptr<BookEntry[]>& out, int32_t& count) {
+bool read_book_file(const std::string& name, std::unique_ptr<BookEntry[]>& out, int32_t& count,
+                    uint64_t& size) {
   InputFile file;
   std::string error;
   if (!open_regular_file(name, file, error)) return false;
+  size = file.size;
   uint64_t bytes = 0;
   bool ok = make_room(file.size, out, count);
   if (ok) bytes = uint64_t(count) * BookEntrySize;
@@ -54,6 +56,18 @@ bool read_book_file(const std::string& name, std::unique_ptr<BookEntry[]>& out, 
   close_file(file);
   if (ok) decode_entries(out.get(), count);
   return ok;
+}
+
+// What "Book loaded: " says after the name: how many entries the book has,
+// and whether the file held none or ended inside an entry, so a damaged or
+// empty file does not pass for a working book.
+std::string book_summary(int32_t count, uint64_t size) {
+  std::string text = count == 0 ? "no entries"
+                                : std::to_string(count) + (count == 1 ? " entry" : " entries");
+  uint64_t partial = size % BookEntrySize;
+  if (partial != 0)
+    text += "; the last " + std::to_string(partial) + " bytes are not a whole entry";
+  return " (" + text + ")";
 }
 
 }  // namespace
@@ -70,14 +84,15 @@ void PolyglotBook::open(const std::string& name) {
   // meanwhile waits only for the exchange of the entries.
   std::unique_ptr<BookEntry[]> fresh;
   int32_t count = 0;
-  if (!read_book_file(name, fresh, count)) {
+  uint64_t size = 0;
+  if (!read_book_file(name, fresh, count, size)) {
     sync_println("Failed to open " + name);
     std::lock_guard<std::mutex> lock(guard);
     loaded_ = false;
     return;
   }
   install(std::move(fresh), count);
-  sync_println("Book loaded: " + name);
+  sync_println("Book loaded: " + name + book_summary(count, size));
 }
 
 bool PolyglotBook::load(const uint8_t* bytes, size_t size) {

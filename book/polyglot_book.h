@@ -29,8 +29,10 @@ constexpr uint64_t MaxBookFileSize = uint64_t{1} << 31;
 // reopens the book cannot free the entries a probe is reading.
 class PolyglotBook {
  public:
-  // Reads the whole file; prints "Book loaded: " or "Failed to open " and the
-  // name. An empty name changes nothing, "<empty>" closes the book silently.
+  // Reads the whole file; prints "Failed to open " and the name, or "Book
+  // loaded: " with the name and the entry count ("(92954 entries)", "(no
+  // entries)", and a note of trailing bytes that are no whole entry). An
+  // empty name changes nothing, "<empty>" closes the book silently.
   void open(const std::string& name);
   // The same from an image of a book file already in memory; no message.
   // False when the image is too large or no memory is left for it.

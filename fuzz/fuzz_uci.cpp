@@ -1,7 +1,9 @@
 // Feeds arbitrary bytes through the real command dispatch, one command per
 // line, and the whole input through the FEN parser. Commands with effects
 // outside the process (log files, tablebase paths) or with unbounded cost
-// (deep perft, hundreds of threads) are left out or capped.
+// (deep perft, hundreds of threads) are left out or capped: every search an
+// input starts ("go" and each of "bench") stops within a few plies, a few
+// thousand nodes and a few dozen milliseconds, so no input runs for seconds.
 #include <algorithm>
 #include <cctype>
 #include <cstddef>
@@ -22,9 +24,30 @@
 
 namespace {
 
-constexpr int MaxPerftDepth = 3;
+constexpr long MaxPerftDepth = 3;
 // Each opening of "genfens" costs a short search.
 constexpr long MaxOpenings = 2;
+// Every search: its depth and nodes, and the times it is given.
+constexpr long MaxDepth = 6;
+constexpr long MaxNodes = 20000;
+constexpr long MaxTimeMs = 50;
+// Each of the benchmark's searches, over its few dozen positions.
+constexpr long MaxBenchDepth = 3;
+constexpr long MaxBenchNodes = 2000;
+constexpr long MaxBenchTimeMs = 5;
+constexpr long MaxBenchHashMb = 16;
+
+struct Cap {
+  const char* word;
+  long limit;
+};
+constexpr Cap GoCaps[] = {{"perft", MaxPerftDepth}, {"depth", MaxDepth},  {"nodes", MaxNodes},
+                          {"movetime", MaxTimeMs},  {"wtime", MaxTimeMs}, {"btime", MaxTimeMs},
+                          {"winc", MaxTimeMs},      {"binc", MaxTimeMs},  {"mate", MaxDepth}};
+
+long capped(const std::string& number, long limit) {
+  return std::min(std::strtol(number.c_str(), nullptr, 10), limit);
+}
 
 // Options that touch files or size memory by the user's word.
 constexpr const char* Untamed[] = {
@@ -34,6 +57,22 @@ constexpr const char* Untamed[] = {
 std::string lower(std::string s) {
   for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return s;
+}
+
+// "bench" on one thread, a small table, the built-in positions or the current
+// one (no file named by the input), and a small limit of a kind it knows (at
+// least 1: a limit of 0 is none).
+std::string tame_bench(std::istringstream& words) {
+  std::string hash = "16", threads, limit = "1", source = "default", type = "depth";
+  words >> hash >> threads >> limit >> source >> type;
+  if (source != "current") source = "default";
+  long cap = type == "nodes"      ? MaxBenchNodes
+             : type == "movetime" ? MaxBenchTimeMs
+             : type == "perft"    ? MaxPerftDepth
+                                  : MaxBenchDepth;
+  if (type != "nodes" && type != "movetime" && type != "perft") type = "depth";
+  return "bench " + std::to_string(capped(hash, MaxBenchHashMb)) + " 1 " +
+         std::to_string(std::max(capped(limit, cap), 1L)) + " " + source + " " + type;
 }
 
 // The line to run, or an empty string for a line that is left out.
@@ -49,6 +88,7 @@ std::string tame(const std::string& line) {
       if (name == skipped) return std::string();
     return line;
   }
+  if (token == "bench") return tame_bench(words);
   if (token == "genfens") {
     std::string count, rest;
     words >> count;
@@ -57,14 +97,23 @@ std::string tame(const std::string& line) {
     return token + " " + (many ? std::to_string(MaxOpenings) : count) + rest;
   }
   if (token != "go" && token != "g") return line;
-  std::string out = token, word;
+  // Every search starts with a depth and a node limit, ahead of the input's
+  // words (after "searchmoves" every word is a move). A limit word of the
+  // input then overrides them, with its number capped: a depth or node count
+  // is at least 1, since 0 means no limit at all.
+  std::string out =
+      token + " depth " + std::to_string(MaxDepth) + " nodes " + std::to_string(MaxNodes);
+  std::string word;
   while (words >> word) {
     out += " " + word;
-    if (word != "perft") continue;
-    std::string depth;
-    if (!(words >> depth)) break;
-    long d = std::strtol(depth.c_str(), nullptr, 10);
-    out += " " + std::to_string(std::min<long>(d, MaxPerftDepth));
+    for (const Cap& cap : GoCaps) {
+      if (word != cap.word) continue;
+      std::string number;
+      if (!(words >> number)) break;
+      long n = capped(number, cap.limit);
+      if (word == "depth" || word == "nodes") n = std::max(n, 1L);
+      out += " " + std::to_string(n);
+    }
   }
   return out;
 }

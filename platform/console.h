@@ -2,9 +2,9 @@
 // reports, the lines of the books, the tablebases and the hash table) goes
 // through here, one whole line per call under one lock, so that lines of
 // several threads never break into each other. The lines go to standard
-// output unless a test, or a port without standard streams, plugs in a sink
-// of its own (the WebAssembly port keeps standard output, redirected to its
-// host, so that the debug log still copies every line).
+// output on every system, the WebAssembly port included (its host carries
+// them on), so the debug log copies every one; only the unit tests plug in a
+// sink of their own, to read the lines.
 #pragma once
 
 #include <functional>

@@ -6,7 +6,9 @@
 
 #include "board/move_selector.h"
 #include "eval/evaluate.h"
+#include "platform/native_thread.h"
 #include "search/node.h"
+#include "search/search_request.h"
 #include "search/statistics.h"
 #include "search/thread_pool.h"
 #include "search/time_manager.h"
@@ -21,9 +23,14 @@ inline Key node_key(const Position& pos, Move excluded) {
   return pos.key() ^ static_cast<Key>(static_cast<int64_t>(static_cast<int32_t>(shifted)));
 }
 
+// The main thread's look at the clock, every so many nodes. Where threads
+// take turns on one processor thread, it is also where the search lets the
+// others (the command loop among them) run.
 inline void check_clock(Thread* thread) {
   MainThread* main = thread->as_main();
-  if (main && --main->poll_countdown <= 0) poll_limits(*main);
+  if (!main || --main->poll_countdown > 0) return;
+  let_other_threads_run();
+  poll_limits(*main);
 }
 
 // Transposition cutoff: a hit deep enough to end the node. Quiet moves
@@ -48,7 +55,8 @@ std::optional<Value> table_cutoff(const Position& pos, SearchStackEntry* ss, con
 template <NodeKind Kind>
 std::optional<Value> probe_tablebases(Position& pos, SearchStackEntry* ss, NodeFrame& n) {
   int pieces = pos.total_count();
-  if (pieces > tb_max_pieces || (pieces == tb_max_pieces && n.depth < tb_min_depth) ||
+  if (pieces > Request.tablebases.max_pieces ||
+      (pieces == Request.tablebases.max_pieces && n.depth < Request.tablebases.min_depth) ||
       pos.halfmove_clock() != 0 || pos.castling_rights())
     return std::nullopt;
 
@@ -60,7 +68,7 @@ std::optional<Value> probe_tablebases(Position& pos, SearchStackEntry* ss, NodeF
   if (state == ProbeFailed) return std::nullopt;
 
   thread->tb_hits.fetch_add(1, std::memory_order_relaxed);
-  int draw = tb_fifty_move_rule ? 1 : 0;
+  int draw = Request.tablebases.fifty_move_rule ? 1 : 0;
   Value value = wdl < -draw  ? ss->ply - TablebaseWinValue
                 : wdl > draw ? TablebaseWinValue - ss->ply
                              : 2 * wdl * draw;
@@ -242,7 +250,7 @@ template <NodeKind Kind>
     if (std::optional<Value> v = table_cutoff(pos, ss, n)) return *v;
 
   // Tablebase probe.
-  if (!root && tb_max_pieces)
+  if (!root && Request.tablebases.max_pieces)
     if (std::optional<Value> v = probe_tablebases<Kind>(pos, ss, n)) return *v;
 
   // Static evaluation. In check there is none and no forward pruning: every
@@ -256,25 +264,26 @@ template <NodeKind Kind>
   evaluate_node(pos, ss, n);
 
   // Razoring: hopeless at the last ply, so only captures can help.
-  if (!root && Switches.razoring && n.depth == RazorDepth && n.eval <= n.alpha - RazorMargin)
+  if (!root && Request.switches.razoring && n.depth == RazorDepth &&
+      n.eval <= n.alpha - RazorMargin)
     return quiescence<Kind>(pos, ss, n.alpha, n.beta);
 
   // Improving: better than two plies ago.
   n.improving = ss->static_eval >= (ss - 2)->static_eval || (ss - 2)->static_eval == NoValue;
 
   // Static futility: far enough above beta that one move will not undo it.
-  if (!PvNode && Switches.futility && n.depth <= StaticFutilityMaxDepth &&
+  if (!PvNode && Request.switches.futility && n.depth <= StaticFutilityMaxDepth &&
       n.eval - (StaticFutilityMarginPerPly - StaticFutilityImprovingCut * n.improving) * n.depth >=
           n.beta &&
       n.eval < KnownWinValue)
     return n.eval;
 
   // Null-move pruning.
-  if (!PvNode && Switches.null_move)
+  if (!PvNode && Request.switches.null_move)
     if (std::optional<Value> v = null_move_cutoff(pos, ss, n)) return *v;
 
   // ProbCut.
-  if (!PvNode && Switches.probcut && n.depth >= ProbCutMinDepth &&
+  if (!PvNode && Request.switches.probcut && n.depth >= ProbCutMinDepth &&
       std::abs(n.beta) < MateBoundValue)
     if (std::optional<Value> v = probcut(pos, ss, n)) return *v;
 

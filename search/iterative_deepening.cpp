@@ -7,14 +7,22 @@
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "search/search_report.h"
+#include "search/search_request.h"
 #include "search/thread_pool.h"
 #include "search/time_manager.h"
 
 namespace {
 
-// Depth skipping of the helper threads: helper i uses entry (i - 1) mod 20.
-constexpr int SkipPhase[20] = {0, 1, 0, 1, 2, 3, 0, 1, 2, 3, 4, 5, 0, 1, 2, 3, 4, 5, 6, 7};
-constexpr int SkipSize[20] = {1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 4, 4, 4, 4, 4, 4, 4, 4};
+// Depth skipping of the helper threads: helper i uses entry (i - 1) mod
+// SkipPatterns.
+constexpr size_t SkipPatterns = 20;
+constexpr int SkipPhase[SkipPatterns] = {0, 1, 0, 1, 2, 3, 0, 1, 2, 3,
+                                         4, 5, 0, 1, 2, 3, 4, 5, 6, 7};
+constexpr int SkipSize[SkipPatterns] = {1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 4, 4, 4, 4, 4, 4, 4, 4};
+
+// "Skill Level": the weakness of level 0, less this much per level.
+constexpr int SkillWeakness = 120;
+constexpr int SkillWeaknessPerLevel = 2;
 
 // Aspiration windows: from this depth they start this wide around the
 // line's previous score, and the optimism follows that score.
@@ -42,10 +50,10 @@ Score packed_optimism(Value v, Color root_side) {
 }
 
 Value optimism_base(const Position& root) {
-  Value base = PawnValueEg * Settings.optimism / 100;
-  if (!Limits.infinite && !Settings.analysis_mode) return base;
+  Value base = PawnValueEg * Request.settings.optimism / 100;
+  if (!Request.limits.infinite && !Request.settings.analysis_mode) return base;
   Color us = root.side_to_move();
-  switch (Settings.analysis_bias) {
+  switch (Request.settings.analysis_bias) {
     case BiasOff: return 0;
     case BiasWhite: return us == Black ? -base : base;
     case BiasBlack: return us == White ? -base : base;
@@ -54,9 +62,9 @@ Value optimism_base(const Position& root) {
 }
 
 size_t multi_pv_count(size_t root_move_count, bool skill_active) {
-  size_t count = static_cast<size_t>(std::max(Settings.multi_pv, 1));
-  if (Settings.analysis_icc) count = AnalysisIccLines;
-  if (Settings.deep_analysis_icc) count = DeepAnalysisLines;
+  size_t count = static_cast<size_t>(std::max(Request.settings.multi_pv, 1));
+  if (Request.settings.analysis_icc) count = AnalysisIccLines;
+  if (Request.settings.deep_analysis_icc) count = DeepAnalysisLines;
   if (skill_active) count = std::max(count, SkillMinimumLines);
   return std::min(count, root_move_count);
 }
@@ -127,7 +135,7 @@ LineResult search_line(Thread& thread, SearchStackEntry* ss, size_t multi_pv, Va
 // The move a weakened player picks among the first lines.
 Move skill_pick(const Thread& thread, size_t multi_pv) {
   const RootMoves& moves = thread.root_moves;
-  return moves[skill_choice(moves, multi_pv, Settings.skill_level, skill_random())].pv[0];
+  return moves[skill_choice(moves, multi_pv, Request.settings.skill_level, skill_random())].pv[0];
 }
 
 // The time decision after an iteration of a clock-managed search: the
@@ -135,7 +143,7 @@ Move skill_pick(const Thread& thread, size_t multi_pv) {
 // answer waits for "ponderhit" instead.
 void decide_time(MainThread& main, Value best_value, Depth last_best_move_depth,
                  double& time_reduction) {
-  if (!Limits.time_managed() || stopped() || main.stop_on_ponder_hit.load()) return;
+  if (!Request.limits.time_managed() || stopped() || main.stop_on_ponder_hit.load()) return;
   const IterationClock clock{.previous_score = main.previous_score,
                              .best_value = best_value,
                              .completed_depth = main.completed_depth,
@@ -144,7 +152,7 @@ void decide_time(MainThread& main, Value best_value, Depth last_best_move_depth,
                              .best_move_changes = main.best_move_changes,
                              .root_move_count = main.root_moves.size(),
                              .elapsed = elapsed(),
-                             .planned_time = Time.planned_time};
+                             .planned_time = Request.time.planned_time};
   if (!iteration_time_is_up(clock, time_reduction)) return;
   if (main.ponder.load())
     main.stop_on_ponder_hit.store(true);
@@ -156,14 +164,14 @@ void decide_time(MainThread& main, Value best_value, Depth last_best_move_depth,
 
 bool helper_skips_depth(size_t index, Depth depth) {
   if (index == 0) return false;
-  size_t k = (index - 1) % 20;
+  size_t k = (index - 1) % SkipPatterns;
   return ((depth + SkipPhase[k]) / SkipSize[k]) % 2 == 1;
 }
 
 size_t skill_choice(const RootMoves& moves, size_t n, int level, SkillRandom& random) {
   Value top = moves[0].score;
   int delta = std::min(top - moves[n - 1].score, PawnValueMg);
-  int weakness = 120 - 2 * level;
+  int weakness = SkillWeakness - SkillWeaknessPerLevel * level;
   int best_candidate = -InfiniteValue;
   size_t best = 0;
   for (size_t i = 0; i < n; ++i) {
@@ -207,7 +215,7 @@ void Thread::search() {
   Depth last_best_move_depth = 0;
   double time_reduction = 1.0;
 
-  bool skill_active = Settings.skill_level < FullSkillLevel;
+  bool skill_active = Request.settings.skill_level < FullSkillLevel;
   Move skill_move = NoMove;
   size_t multi_pv = multi_pv_count(root_moves.size(), skill_active);
 
@@ -215,7 +223,7 @@ void Thread::search() {
   eval_state.optimism = packed_optimism(base_optimism, root_pos.side_to_move());
 
   while (++root_depth < SearchPlyLimit && !stopped() &&
-         !(main && Limits.depth && root_depth > Limits.depth)) {
+         !(main && Request.limits.depth && root_depth > Request.limits.depth)) {
     if (helper_skips_depth(index, root_depth)) continue;
 
     if (main) main->best_move_changes *= BestMoveChangeDecay;
@@ -246,12 +254,12 @@ void Thread::search() {
     }
 
     // Any thread that finds the asked-for mate ends the search.
-    if (Limits.mate && line.value >= MateBoundValue &&
-        MateValue - line.value <= 2 * int64_t(Limits.mate))
+    if (Request.limits.mate && line.value >= MateBoundValue &&
+        MateValue - line.value <= 2 * int64_t(Request.limits.mate))
       stop_search();
 
     if (!main) continue;
-    if (skill_active && root_depth == Settings.skill_level + 1)
+    if (skill_active && root_depth == Request.settings.skill_level + 1)
       skill_move = skill_pick(*this, multi_pv);
     decide_time(*main, line.value, last_best_move_depth, time_reduction);
   }

@@ -19,6 +19,10 @@
 
 namespace {
 
+// Every thread's vote for its move weighs at least this much, however low
+// its score or depth.
+constexpr int64_t VoteFloor = 200;
+
 // A ponder move for a line that ends after its first move: the table's move
 // in the position after it, if that move is legal there.
 bool extend_with_table_move(Position& pos, RootMoveInfo& line) {
@@ -42,11 +46,11 @@ bool extend_with_table_move(Position& pos, RootMoveInfo& line) {
 // Plays the book move, if the enabled books have one among the root moves:
 // it goes first in every thread's list and nobody searches.
 bool play_book_move(MainThread& main) {
-  if (Limits.infinite || Limits.mate) return false;
+  if (Request.limits.infinite || Request.limits.mate) return false;
   Move book = NoMove;
-  if (Settings.book1) book = book_move(1, main.root_pos);
+  if (Request.settings.book1) book = book_move(1, main.root_pos);
   // Book 2 has the last word: its answer, even none, replaces book 1's.
-  if (Settings.book2) book = book_move(2, main.root_pos);
+  if (Request.settings.book2) book = book_move(2, main.root_pos);
   if (book == NoMove ||
       std::find(main.root_moves.begin(), main.root_moves.end(), book) == main.root_moves.end())
     return false;
@@ -80,7 +84,7 @@ size_t elect_thread(const VoteBallot* ballots, size_t count) {
     for (size_t i = 0; i < count; ++i)
       if (ballots[i].move == move) {
         int64_t margin = ballots[i].score - min_score + 1;
-        votes += margin * margin * ballots[i].completed_depth + 200;
+        votes += margin * margin * ballots[i].completed_depth + VoteFloor;
       }
     return votes;
   };
@@ -98,10 +102,10 @@ size_t elect_thread(const VoteBallot* ballots, size_t count) {
 }
 
 void MainThread::search() {
-  if (Limits.perft) {
+  if (Request.limits.perft) {
     // Every ply of the count is a stack frame: the depth stays within the
     // search's own reach.
-    int depth = std::clamp(Limits.perft, 1, SearchPlyLimit);
+    int depth = std::clamp(Request.limits.perft, 1, SearchPlyLimit);
     perft(
         root_pos, depth, [](const std::string& line) { sync_println(line); }, &Threads.stop_flag);
     return;
@@ -109,7 +113,7 @@ void MainThread::search() {
 
   // The limits, the time budgets, the switches and the settings came with
   // the request.
-  TT.advance_generation(Limits.infinite != 0);
+  TT.advance_generation(Request.limits.infinite != 0);
 
   if (root_moves.empty()) {
     root_moves.emplace_back(NoMove);
@@ -123,7 +127,7 @@ void MainThread::search() {
   // An infinite or pondering search answers only when told to. The wait
   // naps a millisecond between looks, so a finished analysis left open for
   // hours does not keep a processor busy.
-  while (!Threads.stop_flag.load() && (ponder.load() || Limits.infinite))
+  while (!Threads.stop_flag.load() && (ponder.load() || Request.limits.infinite))
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
 
   stop_search();
@@ -135,8 +139,8 @@ void MainThread::search() {
   result.nodes = total_nodes();
 
   Thread* best = this;
-  if (Settings.multi_pv == 1 && !Limits.depth && Settings.skill_level >= FullSkillLevel &&
-      root_moves[0].pv[0] != NoMove)
+  if (Request.settings.multi_pv == 1 && !Request.limits.depth &&
+      Request.settings.skill_level >= FullSkillLevel && root_moves[0].pv[0] != NoMove)
     best = vote_for_best_thread();
   previous_score = best->root_moves[0].score;
 
@@ -152,5 +156,5 @@ void MainThread::search() {
   if (line.pv.size() > 1 || extend_with_table_move(root_pos, line)) result.ponder_move = line.pv[1];
   // The front end answers (and, under "nodestime", settles its budget)
   // before this thread parks, so a wait for the search waits for that too.
-  if (Threads.on_result) Threads.on_result(result);
+  if (Request.on_result) Request.on_result(result);
 }

@@ -10,6 +10,7 @@
 #include "board/piece_values.h"
 #include "platform/console.h"
 #include "search/node.h"
+#include "search/search_request.h"
 #include "search/statistics.h"
 #include "search/thread_pool.h"
 #include "search/time_manager.h"
@@ -77,15 +78,16 @@ inline Depth extension(Position& pos, SearchStackEntry* ss, const NodeFrame& n, 
 // Shallow pruning of moves that are unlikely to matter: captures, checks
 // and advanced pawns that lose too much material; quiet moves that come too
 // late, have bad pair histories, cannot reach alpha or lose material.
+// new_depth is the depth the move would be searched to, its extension in.
 template <NodeKind Kind>
 inline bool prunes_shallow(const Position& pos, const SearchStackEntry* ss, const NodeFrame& n,
-                           const MoveFacts& mv, Depth extension, int move_count,
+                           const MoveFacts& mv, Depth new_depth, int move_count,
                            bool move_count_pruning) {
   const Move m = mv.move;
+  const bool extended = new_depth > n.depth - 1;
   if (mv.capture_or_promotion || mv.gives_check || is_advanced_pawn_move(pos, m))
-    return !extension && !pos.see_at_least(m, -PawnValueEg * n.depth);
+    return !extended && !pos.see_at_least(m, -PawnValueEg * n.depth);
   if (move_count_pruning) return true;
-  const Depth new_depth = n.depth - 1 + extension;
   Depth lmr_depth = std::max(new_depth - reduction<Kind>(n.improving, n.depth, move_count), 0);
   const bool good_parent = (ss - 1)->stat_score > 0 || (ss - 1)->move_count == 1;
   if (lmr_depth <= HistoryPruningMaxDepth + good_parent &&
@@ -127,7 +129,7 @@ inline Depth late_move_reduction(const Position& pos, const SearchStackEntry* ss
     if (ss->stat_score < 0) ++r;
     r -= ss->stat_score / StatScorePerPly;
   }
-  r = std::min(Switches.reduction_cap, std::max(r, 0));
+  r = std::min(Request.switches.reduction_cap, std::max(r, 0));
   if (ss->ply < n.depth / DeepAnalysisDepthDivisor - DeepAnalysisPlyMargin &&
       DeepAnalysisLive.load(std::memory_order_relaxed))
     r = 0;
@@ -144,6 +146,22 @@ void print_current_move(const Position& pos, Depth depth, Move m, size_t number)
   sync_println("info depth " + std::to_string(depth) + " currmove " +
                move_to_text(m, pos.chess960()) + " currmovenumber " + std::to_string(number));
 }
+
+// The moves searched at a node that were not its best, which the histories
+// learn from at the end of the node.
+struct SearchedMoves {
+  Move captures[MaxCapturesSearched];
+  Move quiets[MaxQuietsSearched];
+  int capture_count = 0;
+  int quiet_count = 0;
+
+  void add(Move m, bool capture_or_promotion) {
+    if (capture_or_promotion && capture_count < MaxCapturesSearched)
+      captures[capture_count++] = m;
+    else if (!capture_or_promotion && quiet_count < MaxQuietsSearched)
+      quiets[quiet_count++] = m;
+  }
+};
 
 void record_root_move(Thread* thread, Move m, Value value, bool best_line, int move_count,
                       const Move* child_pv) {
@@ -162,6 +180,46 @@ void record_root_move(Thread* thread, Move m, Value value, bool best_line, int m
   if (move_count > 1 && main) ++main->best_move_changes;
 }
 
+// The end of a node: mate or stalemate when no move was searched, else the
+// histories learn from the best move (or from every move failing low); then
+// the tablebase cap and the table store.
+template <NodeKind Kind>
+inline Value end_node(const Position& pos, SearchStackEntry* ss, NodeFrame& n, Move best_move,
+                      int move_count, const SearchedMoves& searched) {
+  constexpr bool PvNode = Kind == PV;
+  if (!move_count) {
+    if (n.excluded_move) return PvNode ? std::min(n.alpha, n.max_value) : n.alpha;
+    n.best_value = n.in_check ? mated_in(ss->ply) : DrawValue;
+  } else if (best_move) {
+    int deeper_bonus = history_bonus(n.depth + 1);
+    if (!pos.is_capture_or_promotion(best_move))
+      update_move_statistics(
+          pos, ss, best_move, searched.quiets, searched.quiet_count,
+          n.best_value > n.beta + PawnValueMg ? deeper_bonus : history_bonus(n.depth));
+    else
+      update_capture_history(pos, best_move, deeper_bonus);
+    for (int i = 0; i < searched.capture_count; ++i)
+      update_capture_history(pos, searched.captures[i], -deeper_bonus);
+    if (parent_move_refuted_early(pos, ss)) update_previous_move(pos, ss, -deeper_bonus);
+  } else if (!pos.taken_piece() && (PvNode || n.depth >= FailLowBonusMinDepth) &&
+             is_ok_move((ss - 1)->current_move)) {
+    // Every move failed low: the parent's quiet move was a good one.
+    update_previous_move(pos, ss, history_bonus(n.depth));
+  }
+
+  // Tablebase cap; a search without the excluded move stores nothing.
+  if (PvNode) n.best_value = std::min(n.best_value, n.max_value);
+  if (n.excluded_move) return n.best_value;
+
+  // Store.
+  Bound bound = n.best_value >= n.beta          ? BoundLower
+                : PvNode && best_move != NoMove ? BoundExact
+                                                : BoundUpper;
+  n.tte->save(n.key, to_stored_value(n.best_value, ss->ply), n.tt_pv, bound, n.depth, best_move,
+              n.unadjusted_eval);
+  return n.best_value;
+}
+
 }  // namespace
 
 template <NodeKind Kind>
@@ -178,8 +236,8 @@ Value move_loop(Position& pos, SearchStackEntry* ss, NodeFrame& n) {
                         continuation.slice, counter_move, ss->killers);
 
   Move child_pv[SearchPlyLimit + 1];
-  Move captures_searched[MaxCapturesSearched], quiets_searched[MaxQuietsSearched];
-  int capture_count = 0, quiet_count = 0, move_count = 0;
+  SearchedMoves searched;
+  int move_count = 0;
   Move best_move = NoMove;
   const bool tt_capture = n.tt_move && pos.is_capture_or_promotion(n.tt_move);
   const int late_move_count = futility_move_count(n.improving, n.depth);
@@ -211,10 +269,10 @@ Value move_loop(Position& pos, SearchStackEntry* ss, NodeFrame& n) {
     const Depth new_depth = n.depth - 1 + ext;
 
     // Shallow pruning.
-    if (!root && Switches.shallow_pruning && pos.piece_material(us) &&
+    if (!root && Request.switches.shallow_pruning && pos.piece_material(us) &&
         n.best_value >= NoMatedScoreFloor) {
       move_count_pruning = move_count >= late_move_count;
-      if (prunes_shallow<Kind>(pos, ss, n, mv, ext, move_count, move_count_pruning)) continue;
+      if (prunes_shallow<Kind>(pos, ss, n, mv, new_depth, move_count, move_count_pruning)) continue;
     }
 
     // Legality; root moves are legal by construction.
@@ -233,7 +291,7 @@ Value move_loop(Position& pos, SearchStackEntry* ss, NodeFrame& n) {
     // search; the children read a quiet move's statistics score from its
     // stack entry.
     bool full_depth_search;
-    if (Switches.reductions && n.depth >= LateReductionMinDepth && move_count > 1 &&
+    if (Request.switches.reductions && n.depth >= LateReductionMinDepth && move_count > 1 &&
         (!mv.capture_or_promotion || move_count_pruning)) {
       if (!mv.capture_or_promotion) ss->stat_score = quiet_stat_score(thread, continuation, us, mv);
       Depth r = late_move_reduction<Kind>(pos, ss, n, mv, move_count, tt_capture);
@@ -280,46 +338,10 @@ Value move_loop(Position& pos, SearchStackEntry* ss, NodeFrame& n) {
     }
 
     // Searched moves, which the histories learn from at the end.
-    if (m != best_move) {
-      if (mv.capture_or_promotion && capture_count < MaxCapturesSearched)
-        captures_searched[capture_count++] = m;
-      else if (!mv.capture_or_promotion && quiet_count < MaxQuietsSearched)
-        quiets_searched[quiet_count++] = m;
-    }
+    if (m != best_move) searched.add(m, mv.capture_or_promotion);
   }
 
-  // End of the node: mate, stalemate or the statistics of the best move.
-  if (!move_count) {
-    if (n.excluded_move) return PvNode ? std::min(n.alpha, n.max_value) : n.alpha;
-    n.best_value = n.in_check ? mated_in(ss->ply) : DrawValue;
-  } else if (best_move) {
-    int deeper_bonus = history_bonus(n.depth + 1);
-    if (!pos.is_capture_or_promotion(best_move))
-      update_move_statistics(
-          pos, ss, best_move, quiets_searched, quiet_count,
-          n.best_value > n.beta + PawnValueMg ? deeper_bonus : history_bonus(n.depth));
-    else
-      update_capture_history(pos, best_move, deeper_bonus);
-    for (int i = 0; i < capture_count; ++i)
-      update_capture_history(pos, captures_searched[i], -deeper_bonus);
-    if (parent_move_refuted_early(pos, ss)) update_previous_move(pos, ss, -deeper_bonus);
-  } else if (!pos.taken_piece() && (PvNode || n.depth >= FailLowBonusMinDepth) &&
-             is_ok_move((ss - 1)->current_move)) {
-    // Every move failed low: the parent's quiet move was a good one.
-    update_previous_move(pos, ss, history_bonus(n.depth));
-  }
-
-  // Tablebase cap; a search without the excluded move stores nothing.
-  if (PvNode) n.best_value = std::min(n.best_value, n.max_value);
-  if (n.excluded_move) return n.best_value;
-
-  // Store.
-  Bound bound = n.best_value >= n.beta          ? BoundLower
-                : PvNode && best_move != NoMove ? BoundExact
-                                                : BoundUpper;
-  n.tte->save(n.key, to_stored_value(n.best_value, ss->ply), n.tt_pv, bound, n.depth, best_move,
-              n.unadjusted_eval);
-  return n.best_value;
+  return end_node<Kind>(pos, ss, n, best_move, move_count, searched);
 }
 
 template Value move_loop<PV>(Position&, SearchStackEntry*, NodeFrame&);

@@ -7,6 +7,7 @@
 #include "board/piece_values.h"
 #include "eval/evaluate.h"
 #include "search/node.h"
+#include "search/search_request.h"
 #include "search/statistics.h"
 
 namespace {
@@ -144,7 +145,7 @@ Value quiescence(Position& pos, SearchStackEntry* ss, Value alpha, Value beta, D
   }
 
   // Diversity ("Vielfalt"), before the mate test and the store.
-  best_value = diversify(best_value, Switches.diversity);
+  best_value = diversify(best_value, Request.switches.diversity);
 
   // Checkmate: in check without a legal evasion.
   if (in_check && best_value == -InfiniteValue) return mated_in(ss->ply);

@@ -3,12 +3,13 @@
 #pragma once
 
 #include "board/position.h"
+#include "search/search_settings.h"
 #include "search/search_types.h"
 
 // The root ranking step: ranks a non-empty root list with the tablebases
-// when they cover the position, and sets the root tablebase settings
-// (search_settings.h) from the search's settings.
-void rank_root_moves(Position& pos, RootMoves& moves);
+// when they cover the position, and returns how the search is to probe them,
+// from the search's settings.
+TablebaseLimits rank_root_moves(Position& pos, RootMoves& moves, const SearchSettings& settings);
 
 // Each sets tb_rank and tb_score of the root moves under the fifty-move rule
 // or without it ("Syzygy50MoveRule"); false when a probe failed (the moves

@@ -25,6 +25,3 @@ struct SearchLimits {
     return move_time == 0 && nodes == 0 && mate == 0 && depth == 0 && perft == 0 && infinite == 0;
   }
 };
-
-// The limits of the search in progress, copied by launch_search.
-extern SearchLimits Limits;

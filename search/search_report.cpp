@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "board/notation.h"
+#include "search/search_request.h"
 #include "search/search_types.h"
 #include "search/thread_pool.h"
 #include "search/time_manager.h"
@@ -15,10 +16,10 @@ std::string pv_info_line(const Position& pos, Depth depth, Value alpha, Value be
   int64_t e = elapsed() + 1;
   // "MultiPV" as the search read it: a "setoption" arriving while the search
   // reports must not be read on this thread as the command loop writes it.
-  size_t multi_pv = static_cast<size_t>(std::max(0, Settings.multi_pv));
+  size_t multi_pv = static_cast<size_t>(std::max(0, Request.settings.multi_pv));
   size_t lines = std::min(multi_pv, moves.size());
   uint64_t nodes = total_nodes();
-  uint64_t tb_hits = total_tb_hits() + (tb_root_ranked ? moves.size() : 0);
+  uint64_t tb_hits = total_tb_hits() + (Request.tablebases.root_ranked ? moves.size() : 0);
 
   std::string text;
   for (size_t i = 0; i < lines; ++i) {
@@ -30,7 +31,7 @@ std::string pv_info_line(const Position& pos, Depth depth, Value alpha, Value be
     Value v = updated ? m.score : m.previous_score;
     // Scores up to a tablebase win are not mates; a ranked root shows the
     // tablebase verdict for them instead.
-    bool tb_line = tb_root_ranked && std::abs(v) <= TablebaseWinValue;
+    bool tb_line = Request.tablebases.root_ranked && std::abs(v) <= TablebaseWinValue;
     if (tb_line) v = m.tb_score;
 
     if (!text.empty()) text += "\n";

@@ -1,6 +1,8 @@
 // One search as the front end hands it over: the position, its limits final
 // (the time already planned), the settings to search with, and where the
-// result goes. The search reads no option and rewrites none of it.
+// result goes. The search reads no option and rewrites none of it: the
+// request of the search in progress is kept whole in Request, and every
+// search thread reads its limits, budgets, switches and settings there.
 #pragma once
 
 #include <cstdint>
@@ -43,4 +45,12 @@ struct SearchRequest {
   SearchSettings settings;
   bool ponder = false;
   ResultHandler on_result;
+  // Not the front end's to fill: launch_search sets them from the root
+  // ranking.
+  TablebaseLimits tablebases;
 };
+
+// The request of the search in progress, as launch_search took it over
+// (the pool holds its records): written only while every search thread is
+// idle, read without locks by the threads while they search.
+extern SearchRequest Request;

@@ -1,6 +1,8 @@
 // The search-wide settings: every option the search honours, as plain values
 // that the front end reads from its options and hands over with each search
-// (SearchRequest), so that the search never looks an option up by name.
+// (SearchRequest), so that the search never looks an option up by name. The
+// search in progress reads them from its request (Request in
+// search_request.h).
 #pragma once
 
 #include <atomic>
@@ -17,7 +19,6 @@ struct SearchSwitches {
   int reduction_cap = 1000;
   int diversity = 0;
 };
-extern SearchSwitches Switches;
 
 // "Deep Analysis ICC" as the option holds it now: the front end stores it
 // whenever the option changes, so a change during a search takes effect
@@ -50,11 +51,13 @@ struct SearchSettings {
   int syzygy_probe_depth = 1;
   int syzygy_probe_limit = 7;
 };
-extern SearchSettings Settings;
 
-// Root tablebase settings, set from Settings by the root ranking step before
-// the threads start.
-extern bool tb_root_ranked;
-extern bool tb_fifty_move_rule;
-extern int tb_min_depth;
-extern int tb_max_pieces;
+// How the search probes the tablebases: decided by the root ranking step
+// from the settings, the tables there are and the root position, before the
+// threads start.
+struct TablebaseLimits {
+  bool root_ranked = false;  // the root moves are ranked by the tables
+  bool fifty_move_rule = true;
+  int min_depth = 0;   // the least depth a node with max_pieces probes at
+  int max_pieces = 0;  // no probes inside the search when 0
+};

@@ -11,7 +11,7 @@
 #include "tt/transposition_table.h"
 
 ThreadGroup Threads;
-SearchLimits Limits;
+SearchRequest Request;
 
 namespace {
 
@@ -78,27 +78,25 @@ void launch_search(SearchRequest request) {
   Threads.stop_flag.store(false);
   main->stop_on_ponder_hit.store(false);
   main->ponder.store(request.ponder);
-  Limits = request.limits;
-  Time = request.time;
-  Switches = request.switches;
-  Settings = request.settings;
-  Threads.on_result = std::move(request.on_result);
+  Request = std::move(request);
 
-  const Position& pos = request.root;
+  const Position& pos = Request.root;
+  const SearchLimits& limits = Request.limits;
   RootMoves root_moves;
   for (const ScoredMove& m : MoveBuffer(pos)) {
-    bool wanted = Limits.search_moves.empty();
-    for (Move s : Limits.search_moves) wanted = wanted || s == m.move;
+    bool wanted = limits.search_moves.empty();
+    for (Move s : limits.search_moves) wanted = wanted || s == m.move;
     if (wanted) root_moves.emplace_back(m.move);
   }
+  Request.tablebases = TablebaseLimits{};
   if (!root_moves.empty()) {
     // The ranking makes and unmakes moves on a copy that shares the
     // position's records and history.
     Position ranked = pos;
-    rank_root_moves(ranked, root_moves);
+    Request.tablebases = rank_root_moves(ranked, root_moves, Request.settings);
   }
 
-  StateListPtr& states = request.states;
+  StateListPtr& states = Request.states;
   if (states && !states->empty()) Threads.setup_states = std::move(states);
   // A pool that never received a position has no records for the root: it
   // gets a fresh one, a copy of the position's own without its history.
@@ -130,7 +128,7 @@ void stop_search() { Threads.stop_flag.store(true); }
 
 void stop_open_ended_search() {
   MainThread* main = main_search_thread();
-  if (main && (Limits.infinite || main->ponder.load())) stop_search();
+  if (main && (Request.limits.infinite || main->ponder.load())) stop_search();
 }
 
 void ponder_hit() {

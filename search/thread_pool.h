@@ -17,8 +17,6 @@ struct ThreadGroup {
   std::atomic<bool> stop_flag{false};
   // The states of the last position handed over by "go".
   StateListPtr setup_states;
-  // Where the result of the search in progress goes.
-  ResultHandler on_result;
 };
 
 extern ThreadGroup Threads;

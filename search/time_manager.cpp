@@ -4,11 +4,8 @@
 #include <cmath>
 
 #include "platform/clock.h"
-#include "platform/native_thread.h"
 #include "search/search_types.h"
 #include "search/thread_pool.h"
-
-TimeManager Time;
 
 namespace {
 
@@ -99,25 +96,24 @@ TimeManager plan_time(SearchLimits& limits, Color us, int game_ply, const Search
 }
 
 int64_t elapsed() {
-  if (Limits.nodes_per_ms != 0) return static_cast<int64_t>(total_nodes());
-  return now_ms() - Time.start_time;
+  if (Request.limits.nodes_per_ms != 0) return static_cast<int64_t>(total_nodes());
+  return now_ms() - Request.time.start_time;
 }
 
 void poll_limits(MainThread& main) {
-  let_other_threads_run();
   main.poll_countdown =
-      Limits.nodes != 0
-          ? static_cast<int>(std::min<uint64_t>(Limits.nodes / PollInterval, PollInterval))
+      Request.limits.nodes != 0
+          ? static_cast<int>(std::min<uint64_t>(Request.limits.nodes / PollInterval, PollInterval))
           : PollInterval;
   int64_t e = elapsed();
   if (main.ponder.load()) return;
 
   bool stop = false;
-  if (Limits.time_managed())
-    stop = e >= Time.time_ceiling - CeilingMargin || main.stop_on_ponder_hit.load();
+  if (Request.limits.time_managed())
+    stop = e >= Request.time.time_ceiling - CeilingMargin || main.stop_on_ponder_hit.load();
   else
-    stop = (Limits.move_time != 0 && e >= Limits.move_time) ||
-           (Limits.nodes != 0 && total_nodes() >= Limits.nodes);
+    stop = (Request.limits.move_time != 0 && e >= Request.limits.move_time) ||
+           (Request.limits.nodes != 0 && total_nodes() >= Request.limits.nodes);
   if (stop) stop_search();
 }
 

@@ -19,9 +19,6 @@ struct TimeManager {
   int64_t time_ceiling = 0;
 };
 
-// The budgets of the search in progress, as launch_search was handed them.
-extern TimeManager Time;
-
 // Plans the budgets of a search from its limits and the clock settings,
 // before the search is handed over. Under "nodestime" it rewrites the side's
 // time, increment and nodes_per_ms of the limits into nodes: the time is the

@@ -104,7 +104,7 @@ Tie::int_type Tie::log(int_type c, const char* prefix) {
   return c;
 }
 
-void start_logger(const std::string& file_name) {
+void open_or_close_debug_log(const std::string& file_name) {
   DebugLog& log = debug_log();
   // "<empty>" closes the log, as it switches off a book.
   const bool closing = file_name.empty() || file_name == "<empty>";

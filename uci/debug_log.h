@@ -30,4 +30,4 @@ class Tie : public std::streambuf {
 // log in that file (a regular file, emptied, or a new one; anything else
 // prints "Failed to open " and the name at once); an empty name or "<empty>"
 // ends an open log; a new name while a log is open does nothing.
-void start_logger(const std::string& file_name);
+void open_or_close_debug_log(const std::string& file_name);

@@ -36,7 +36,7 @@ constexpr uint64_t MaxBookBytes = uint64_t(1) << 30;
 // Longest part of a book line read for its FEN.
 constexpr size_t MaxBookLine = 256;
 
-struct Request {
+struct GenfensRequest {
   uint64_t count = 0;
   uint64_t seed = 0;
   std::string book;  // empty: none
@@ -73,7 +73,7 @@ bool parse_seed(const std::string& text, uint64_t& seed) {
   return true;
 }
 
-bool parse_extra(const std::string& word, Request& r) {
+bool parse_extra(const std::string& word, GenfensRequest& r) {
   uint64_t n = 0;
   auto value_after = [&](const char* prefix, uint64_t max) {
     std::string p = prefix;
@@ -95,7 +95,7 @@ bool parse_extra(const std::string& word, Request& r) {
 
 // "N seed S book B extra..." up to a "quit"; the order of the named pairs
 // and the extra words does not matter.
-bool parse_request(std::istringstream& words, Request& r, std::string& error) {
+bool parse_request(std::istringstream& words, GenfensRequest& r, std::string& error) {
   std::vector<std::string> list;
   for (std::string word; words >> word;) {
     if (word == "quit") {
@@ -260,7 +260,7 @@ bool is_over(const Position& pos) {
 
 // One candidate opening: its start, then the random moves; empty when it
 // cannot be played or the game is over.
-std::string draw_candidate(const Request& r, const Book& book, int plies, PseudoRandom& random) {
+std::string draw_candidate(const GenfensRequest& r, const Book& book, int plies, PseudoRandom& random) {
   std::string fen = StartFen;
   if (!r.book.empty()) {
     fen = book_fen(book, random.next() % book.lines.size());
@@ -349,7 +349,7 @@ bool within_margin(const std::string& fen, bool chess960, int margin) {
 }  // namespace
 
 bool genfens_command(std::istringstream& words) {
-  Request r;
+  GenfensRequest r;
   Book book;
   std::string error;
   if (!parse_request(words, r, error) ||

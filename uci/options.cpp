@@ -83,7 +83,7 @@ void resize_table(uint64_t mb) {
   TT.resize(mb, large_pages_option(), table_clear_workers());
 }
 
-void on_debug_log_file(const EngineOption& o) { start_logger(o.current_text); }
+void on_debug_log_file(const EngineOption& o) { open_or_close_debug_log(o.current_text); }
 void on_hash_file(const EngineOption& o) { TT.file_name = o.current_text; }
 // A save during a search copies the table as it stands: no wait.
 void on_save_hash(const EngineOption&) { save_to_file(); }

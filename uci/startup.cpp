@@ -46,5 +46,5 @@ void initialise_engine() {
 
 void shutdown_engine() {
   set_thread_count(0);
-  start_logger("");
+  open_or_close_debug_log("");
 }

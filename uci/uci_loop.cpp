@@ -35,6 +35,19 @@ std::string rest_of_line(std::istringstream& words) {
   return text;
 }
 
+// An unknown line is echoed only up to this many bytes, and then "...": a
+// line of megabytes would otherwise go back whole, and a client that does
+// not read its input would block the engine in the write.
+constexpr size_t EchoLength = 100;
+
+std::string echo_text(const std::string& line) {
+  if (line.size() <= EchoLength) return line;
+  // Never cut a UTF-8 character in two: step back over continuation bytes.
+  size_t end = EchoLength;
+  while (end > 0 && (static_cast<unsigned char>(line[end]) & 0xC0) == 0x80) --end;
+  return line.substr(0, end) + "...";
+}
+
 void print_uci_answer() {
   std::ostringstream text;
   text << "id name " << engine_identity(true) << "\n";
@@ -187,7 +200,7 @@ bool execute_command(CommandLoop& loop, const std::string& line) {
   else if (token == "d") print_board(loop.position);
   else if (token == "eval") print_evaluation(loop.position);
   else if (token == "genfens") { if (genfens_command(words)) return false; }
-  else sync_println("Unknown command: " + line);
+  else sync_println("Unknown command: " + echo_text(line));
 
   return token != "quit" && token != "q";
 }

@@ -84,50 +84,38 @@ wasm-check:
 	@command -v $(WASM_CXX) > /dev/null || \
 	    { echo "make wasm needs $(WASM_CXX) (Debian: emscripten, node-acorn)"; exit 1; }
 
-$(WASM_OBJ)/threads/%.o: %.cpp
-	@mkdir -p $(@D)
-	$(WASM_RUN) $(WASM_CXX) $(WASM_THREADS_FLAGS) -MMD -MP -c $< -o $@
-
 # The network compiled in, as the native programs have it (network_rules).
 $(eval $(call network_rules,$(WASM)))
-$(WASM_OBJ)/threads/embedded_network.o: $(WASM)/network/embedded_network.cpp
-	@mkdir -p $(@D)
-	$(WASM_RUN) $(WASM_CXX) $(WASM_THREADS_FLAGS) -MMD -MP -c $< -o $@
 
-$(WASM_OBJ)/single/embedded_network.o: $(WASM)/network/embedded_network.cpp
-	@mkdir -p $(@D)
-	$(WASM_RUN) $(WASM_CXX) $(WASM_FLAGS) -MMD -MP -c $< -o $@
+# The objects of one flavour: 1 = its folder under $(WASM_OBJ), 2 = the
+# name of its compile flags. The edition is compiled once per program.
+define wasm_objects
+$(WASM_OBJ)/$(1)/%.o: %.cpp
+	@mkdir -p $$(@D)
+	$$(WASM_RUN) $$(WASM_CXX) $$($(2)) -MMD -MP -c $$< -o $$@
+$(WASM_OBJ)/$(1)/embedded_network.o: $(WASM)/network/embedded_network.cpp
+	@mkdir -p $$(@D)
+	$$(WASM_RUN) $$(WASM_CXX) $$($(2)) -MMD -MP -c $$< -o $$@
+$(WASM_OBJ)/$(1)/edition.o $(WASM_OBJ)/$(1)/edition-lean.o: $(ENGINE_EDITION) VERSION
+	@mkdir -p $$(@D)
+	$$(WASM_RUN) $$(WASM_CXX) $$($(2)) $$(EDITION_FLAGS) $$(EDITION_DEFINES) -MMD -MP -c $$< -o $$@
+endef
+$(eval $(call wasm_objects,threads,WASM_THREADS_FLAGS))
+$(eval $(call wasm_objects,single,WASM_FLAGS))
+$(WASM_OBJ)/threads/edition-lean.o: EDITION_DEFINES := $(ENGINE_LEAN_DEFINES)
 
-$(WASM_OBJ)/threads/edition.o: $(ENGINE_EDITION) VERSION
-	@mkdir -p $(@D)
-	$(WASM_RUN) $(WASM_CXX) $(WASM_THREADS_FLAGS) $(EDITION_FLAGS) -MMD -MP -c $< -o $@
-
-$(WASM_OBJ)/threads/edition-lean.o: $(ENGINE_EDITION) VERSION
-	@mkdir -p $(@D)
-	$(WASM_RUN) $(WASM_CXX) $(WASM_THREADS_FLAGS) $(EDITION_FLAGS) $(ENGINE_LEAN_DEFINES) -MMD -MP -c $< -o $@
-
-$(WASM_OBJ)/single/edition.o: $(ENGINE_EDITION) VERSION
-	@mkdir -p $(@D)
-	$(WASM_RUN) $(WASM_CXX) $(WASM_FLAGS) $(EDITION_FLAGS) -MMD -MP -c $< -o $@
-
-$(WASM_OBJ)/single/%.o: %.cpp
-	@mkdir -p $(@D)
-	$(WASM_RUN) $(WASM_CXX) $(WASM_FLAGS) -MMD -MP -c $< -o $@
-
-$(WASM)/tolmarin-node.js: $(WASM_THREADS_OBJECTS) wasm/wasm.mk wasm/node_pre.js
-	$(WASM_RUN) $(WASM_CXX) $(filter %.o,$^) -o $@ $(WASM_THREADS_LINK) $(WASM_NODE)
-
-$(WASM)/tolmarin-lean-node.js: $(WASM_LEAN_OBJECTS) wasm/wasm.mk wasm/node_pre.js
-	$(WASM_RUN) $(WASM_CXX) $(filter %.o,$^) -o $@ $(WASM_THREADS_LINK) $(WASM_NODE)
-
-$(WASM)/tolmarin-web.js: $(WASM_THREADS_OBJECTS) wasm/wasm.mk
-	$(WASM_RUN) $(WASM_CXX) $(filter %.o,$^) -o $@ $(WASM_THREADS_LINK) $(WASM_WEB)
-
-$(WASM)/tolmarin-node-single.js: $(WASM_SINGLE_OBJECTS) wasm/wasm.mk wasm/node_pre.js
-	$(WASM_RUN) $(WASM_CXX) $(filter %.o,$^) -o $@ $(WASM_SINGLE_LINK) $(WASM_NODE)
-
-$(WASM)/tolmarin-web-single.js: $(WASM_SINGLE_OBJECTS) wasm/wasm.mk
-	$(WASM_RUN) $(WASM_CXX) $(filter %.o,$^) -o $@ $(WASM_SINGLE_LINK) $(WASM_WEB)
+# One engine: 1 = its file, 2 = the name of its objects, 3 = of its link
+# flags, 4 = of its host's (WASM_NODE, WASM_WEB); node's also reads its
+# start-up script.
+define wasm_engine
+$(WASM)/$(1): $$($(2)) wasm/wasm.mk $(if $(filter WASM_NODE,$(4)),wasm/node_pre.js)
+	$$(WASM_RUN) $$(WASM_CXX) $$(filter %.o,$$^) -o $$@ $$($(3)) $$($(4))
+endef
+$(eval $(call wasm_engine,tolmarin-node.js,WASM_THREADS_OBJECTS,WASM_THREADS_LINK,WASM_NODE))
+$(eval $(call wasm_engine,tolmarin-lean-node.js,WASM_LEAN_OBJECTS,WASM_THREADS_LINK,WASM_NODE))
+$(eval $(call wasm_engine,tolmarin-web.js,WASM_THREADS_OBJECTS,WASM_THREADS_LINK,WASM_WEB))
+$(eval $(call wasm_engine,tolmarin-node-single.js,WASM_SINGLE_OBJECTS,WASM_SINGLE_LINK,WASM_NODE))
+$(eval $(call wasm_engine,tolmarin-web-single.js,WASM_SINGLE_OBJECTS,WASM_SINGLE_LINK,WASM_WEB))
 
 $(WASM)/bin/%: wasm/%
 	@mkdir -p $(@D)

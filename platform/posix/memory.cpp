@@ -9,18 +9,47 @@
 
 #include "platform/page_writes.h"
 
+// Under AddressSanitizer the leak checker scans the heap, the stacks and the
+// program's data for pointers, but not anonymous mappings. Objects kept in
+// these pages (the search threads) hold vectors on the heap, which it would
+// then report as leaked: the pages are registered as places to scan.
+#if defined(__SANITIZE_ADDRESS__)
+#define TOLMARIN_LEAK_CHECK 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(leak_sanitizer)
+#define TOLMARIN_LEAK_CHECK 1
+#endif
+#endif
+#ifdef TOLMARIN_LEAK_CHECK
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace {
 
 constexpr size_t HugePageSize = size_t(2) << 20;
 
 size_t huge_page_multiple(size_t size) { return (size + HugePageSize - 1) & ~(HugePageSize - 1); }
 
+// Registers a block with the leak checker (on) or takes it off again.
+void scan_for_leaks(void* block, size_t size, bool on) {
+#ifdef TOLMARIN_LEAK_CHECK
+  if (on)
+    __lsan_register_root_region(block, size);
+  else
+    __lsan_unregister_root_region(block, size);
+#else
+  (void)block, (void)size, (void)on;
+#endif
+}
+
 }  // namespace
 
 void* allocate_zeroed_pages(size_t size) {
   if (size == 0) return nullptr;
   void* block = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  return block == MAP_FAILED ? nullptr : block;
+  if (block == MAP_FAILED) return nullptr;
+  scan_for_leaks(block, size, true);
+  return block;
 }
 
 void zero_pages(void* start, size_t size) {
@@ -48,7 +77,9 @@ void fault_in_pages(void* start, size_t size) {
 }
 
 void free_pages(void* block, size_t size) {
-  if (block) munmap(block, size);
+  if (!block) return;
+  scan_for_leaks(block, size, false);
+  munmap(block, size);
 }
 
 LargePageSupport large_page_support() {

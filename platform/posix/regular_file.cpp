@@ -1,45 +1,26 @@
 #include "platform/regular_file.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 
-namespace {
+#include "platform/file_steps.h"
 
-// The kernel moves at most about 2 GiB per call; stay well below.
-constexpr uint64_t MaxChunk = uint64_t(1) << 30;
+namespace {
 
 std::string system_error() { return std::strerror(errno); }
 
-bool write_all(int fd, const char* data, uint64_t size, std::string& error) {
-  while (size > 0) {
-    size_t chunk = static_cast<size_t>(size < MaxChunk ? size : MaxChunk);
-    ssize_t n = ::write(fd, data, chunk);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      error = n < 0 ? system_error() : "nothing written";
-      return false;
-    }
-    data += n;
-    size -= static_cast<uint64_t>(n);
-  }
-  return true;
-}
-
-// A fresh file beside the target; O_EXCL so that an existing file (or a link
-// planted under the name) is never written through.
-int create_temporary(const std::string& path, std::string& temp, std::string& error) {
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    temp = path + "." + std::to_string(::getpid()) + "-" + std::to_string(attempt) + ".tmp";
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd >= 0) return fd;
-    if (errno != EEXIST) break;
-  }
-  error = system_error();
-  return -1;
+// Under a file-size limit (ulimit -f) a write past it raises SIGXFSZ, which
+// ends the process by default. Ignored, the write fails with EFBIG ("File
+// too large") and the save reports it like any other failure. Set once, on
+// the first write, so every writer is covered without a start-up step.
+void ignore_file_size_signal() {
+  static const bool ignored = ::signal(SIGXFSZ, SIG_IGN) != SIG_ERR;
+  (void)ignored;
 }
 
 // The file a save replaces: the path itself or, when the path is a symbolic
@@ -118,7 +99,7 @@ uint64_t read_file(InputFile& file, void* dest, uint64_t size, std::string& erro
   uint64_t done = 0;
   while (file.handle >= 0 && done < size) {
     uint64_t left = size - done;
-    size_t chunk = static_cast<size_t>(left < MaxChunk ? left : MaxChunk);
+    size_t chunk = static_cast<size_t>(left < MaxFileChunk ? left : MaxFileChunk);
     ssize_t n = ::read(file.handle, out + done, chunk);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) error = system_error();
@@ -149,52 +130,69 @@ bool create_regular_file(const std::string& path, OutputFile& file, std::string&
   return true;
 }
 
-bool write_file(OutputFile& file, const void* data, uint64_t size, std::string& error) {
-  if (file.handle < 0) {
-    error = "the file is not open";
-    return false;
-  }
-  return write_all(static_cast<int>(file.handle), static_cast<const char*>(data), size, error);
-}
-
 void close_file(OutputFile& file) {
   if (file.handle >= 0) ::close(static_cast<int>(file.handle));
   file = OutputFile{};
 }
 
-bool replace_file(const std::string& path, const void* data, uint64_t size, std::string& error) {
-  if (path.empty()) {
-    error = "no file name";
-    return false;
+int64_t write_some(intptr_t handle, const char* data, uint64_t size, std::string& error) {
+  ignore_file_size_signal();
+  for (;;) {
+    ssize_t n = ::write(static_cast<int>(handle), data, static_cast<size_t>(size));
+    if (n >= 0) return n;
+    if (errno == EINTR) continue;
+    error = system_error();
+    return -1;
   }
-  std::string target;
-  if (!resolve_links(path, target, error)) return false;
+}
+
+bool find_save_target(const std::string& path, SaveTarget& target, std::string& error) {
+  if (!resolve_links(path, target.name, error)) return false;
   struct stat info;
-  bool exists = ::stat(target.c_str(), &info) == 0;
-  if (exists && !S_ISREG(info.st_mode)) {
+  target.exists = ::stat(target.name.c_str(), &info) == 0;
+  if (target.exists && !S_ISREG(info.st_mode)) {
     error = "not a regular file";
     return false;
   }
-  std::string temp;
-  int fd = create_temporary(target, temp, error);
-  if (fd < 0) return false;
+  target.mode = target.exists ? static_cast<uint32_t>(info.st_mode & 07777) : 0;
+  return true;
+}
+
+// O_EXCL, so that an existing file (or a link planted under the name) is
+// never written through.
+NewFile create_beside(SaveTarget& target, const std::string& suffix, intptr_t& handle,
+                      std::string& error) {
+  target.temp = target.name + suffix;
+  int fd = ::open(target.temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    const bool exists = errno == EEXIST;
+    error = system_error();
+    return exists ? NewFile::Exists : NewFile::Failed;
+  }
   // The replacement keeps the permissions the user gave the old file. A file
   // system without modes may refuse; the bytes matter more than the mode.
-  if (exists) ::fchmod(fd, info.st_mode & 07777);
+  if (target.exists) ::fchmod(fd, static_cast<mode_t>(target.mode));
+  handle = fd;
+  return NewFile::Created;
+}
 
-  bool ok = write_all(fd, static_cast<const char*>(data), size, error);
-  if (ok && ::fsync(fd) != 0) {
-    error = system_error();
-    ok = false;
-  }
+bool close_saved(intptr_t handle, bool sync, std::string& error) {
+  const int fd = static_cast<int>(handle);
+  bool ok = !sync || ::fsync(fd) == 0;
+  if (!ok) error = system_error();
   if (::close(fd) != 0 && ok) {
     error = system_error();
     ok = false;
   }
-  if (ok && ::rename(temp.c_str(), target.c_str()) != 0) {
-    error = system_error();
-    ok = false;
-  }
-  if (!ok) ::unlink(temp.c_str());
   return ok;
 }
+
+bool rename_over(const SaveTarget& target, std::string& error) {
+  if (::rename(target.temp.c_str(), target.name.c_str()) == 0) return true;
+  error = system_error();
+  return false;
+}
+
+void remove_temporary(const SaveTarget& target) { ::unlink(target.temp.c_str()); }
+
+uint64_t process_number() { return static_cast<uint64_t>(::getpid()); }

@@ -3,47 +3,13 @@
 #include <windows.h>
 
 #include "platform/device_names.h"
+#include "platform/file_steps.h"
 #include "platform/windows/disk_file.h"
 #include "platform/windows/error_text.h"
 
 namespace {
 
-// ReadFile and WriteFile count in 32 bits; stay well below.
-constexpr uint64_t MaxChunk = uint64_t(1) << 30;
-
 HANDLE to_handle(intptr_t value) { return reinterpret_cast<HANDLE>(value); }
-
-bool write_all(HANDLE h, const char* data, uint64_t size, std::string& error) {
-  while (size > 0) {
-    DWORD chunk = static_cast<DWORD>(size < MaxChunk ? size : MaxChunk), n = 0;
-    if (!WriteFile(h, data, chunk, &n, nullptr)) {
-      error = last_error_text();
-      return false;
-    }
-    if (n == 0) {
-      error = "nothing written";
-      return false;
-    }
-    data += n;
-    size -= n;
-  }
-  return true;
-}
-
-// A fresh file beside the target; CREATE_NEW so that an existing file is
-// never written through.
-HANDLE create_temporary(const std::wstring& target, std::wstring& temp, std::string& error) {
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    temp = target + L"." + std::to_wstring(GetCurrentProcessId()) + L"-" +
-           std::to_wstring(attempt) + L".tmp";
-    HANDLE h = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h != INVALID_HANDLE_VALUE) return h;
-    if (GetLastError() != ERROR_FILE_EXISTS) break;
-  }
-  error = last_error_text();
-  return INVALID_HANDLE_VALUE;
-}
 
 // The file a save replaces: the path itself or, when it names an existing
 // file through a symbolic link (of the file or of a folder on the way), the
@@ -109,7 +75,7 @@ uint64_t read_file(InputFile& file, void* dest, uint64_t size, std::string& erro
   uint64_t done = 0;
   while (file.handle != -1 && done < size) {
     uint64_t left = size - done;
-    DWORD chunk = static_cast<DWORD>(left < MaxChunk ? left : MaxChunk), n = 0;
+    DWORD chunk = static_cast<DWORD>(left < MaxFileChunk ? left : MaxFileChunk), n = 0;
     if (!ReadFile(to_handle(file.handle), out + done, chunk, &n, nullptr)) {
       error = last_error_text();
       break;
@@ -148,53 +114,66 @@ bool create_regular_file(const std::string& path, OutputFile& file, std::string&
   return true;
 }
 
-bool write_file(OutputFile& file, const void* data, uint64_t size, std::string& error) {
-  if (file.handle == -1) {
-    error = "the file is not open";
-    return false;
-  }
-  return write_all(to_handle(file.handle), static_cast<const char*>(data), size, error);
-}
-
 void close_file(OutputFile& file) {
   if (file.handle != -1) CloseHandle(to_handle(file.handle));
   file = OutputFile{};
 }
 
-bool replace_file(const std::string& path, const void* data, uint64_t size, std::string& error) {
-  if (path.empty()) {
-    error = "no file name";
-    return false;
-  }
+int64_t write_some(intptr_t handle, const char* data, uint64_t size, std::string& error) {
+  DWORD n = 0;
+  if (WriteFile(to_handle(handle), data, static_cast<DWORD>(size), &n, nullptr)) return n;
+  error = last_error_text();
+  return -1;
+}
+
+bool find_save_target(const std::string& path, SaveTarget& target, std::string& error) {
   if (is_device_name(path)) {
     error = "not a regular file";
     return false;
   }
-  std::wstring target;
-  if (!resolve_target(wide_path(path), target, error)) return false;
-  const DWORD attributes = GetFileAttributesW(target.c_str());
-  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+  if (!resolve_target(wide_path(path), target.wide_name, error)) return false;
+  const DWORD attributes = GetFileAttributesW(target.wide_name.c_str());
+  target.exists = attributes != INVALID_FILE_ATTRIBUTES;
+  if (target.exists && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
     error = "not a regular file";
     return false;
   }
-  std::wstring temp;
-  HANDLE h = create_temporary(target, temp, error);
-  if (h == INVALID_HANDLE_VALUE) return false;
+  return true;
+}
 
-  bool ok = write_all(h, static_cast<const char*>(data), size, error);
-  if (ok && !FlushFileBuffers(h)) {
+// CREATE_NEW, so that an existing file is never written through.
+NewFile create_beside(SaveTarget& target, const std::string& suffix, intptr_t& handle,
+                      std::string& error) {
+  target.wide_temp = target.wide_name + std::wstring(suffix.begin(), suffix.end());
+  HANDLE h = CreateFileW(target.wide_temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    const bool exists = GetLastError() == ERROR_FILE_EXISTS;
+    error = last_error_text();
+    return exists ? NewFile::Exists : NewFile::Failed;
+  }
+  handle = reinterpret_cast<intptr_t>(h);
+  return NewFile::Created;
+}
+
+bool close_saved(intptr_t handle, bool sync, std::string& error) {
+  bool ok = !sync || FlushFileBuffers(to_handle(handle));
+  if (!ok) error = last_error_text();
+  if (!CloseHandle(to_handle(handle)) && ok) {
     error = last_error_text();
     ok = false;
   }
-  if (!CloseHandle(h) && ok) {
-    error = last_error_text();
-    ok = false;
-  }
-  if (ok && !MoveFileExW(temp.c_str(), target.c_str(),
-                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    error = last_error_text();
-    ok = false;
-  }
-  if (!ok) DeleteFileW(temp.c_str());
   return ok;
 }
+
+bool rename_over(const SaveTarget& target, std::string& error) {
+  if (MoveFileExW(target.wide_temp.c_str(), target.wide_name.c_str(),
+                  MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    return true;
+  error = last_error_text();
+  return false;
+}
+
+void remove_temporary(const SaveTarget& target) { DeleteFileW(target.wide_temp.c_str()); }
+
+uint64_t process_number() { return GetCurrentProcessId(); }

@@ -35,7 +35,7 @@ class Books(unittest.TestCase):
             out, err, rc = engine.run(["quit"], cwd=tmp, lean=True)
             self.assertEqual(rc, 0, err)
             self.assertEqual(startup_book_lines(out),
-                             ["Book loaded: book1.bin", "Book loaded: book2.bin"])
+                             ["Book loaded: book1.bin (92954 entries)", "Book loaded: book2.bin (7 entries)"])
 
     def test_setoption_messages(self):
         perf, trap = books()
@@ -44,8 +44,8 @@ class Books(unittest.TestCase):
             os.mkfifo(fifo)
             missing = os.path.join(tmp, "missing.bin")
             cases = [
-                ("Book1File", perf, [f"Book loaded: {perf}"]),
-                ("Book2File", trap, [f"Book loaded: {trap}"]),
+                ("Book1File", perf, [f"Book loaded: {perf} (92954 entries)"]),
+                ("Book2File", trap, [f"Book loaded: {trap} (7 entries)"]),
                 ("Book1File", missing, [f"Failed to open {missing}"]),
                 ("Book2File", "<empty>", []),
                 ("Book1File", tmp, [f"Failed to open {tmp}"]),

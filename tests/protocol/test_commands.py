@@ -166,6 +166,22 @@ class CommandLoop(unittest.TestCase):
                                  "Unknown command: hello world", "Unknown command: UCI",
                                  "readyok"])
 
+    def test_long_unknown_lines_are_echoed_cut(self):
+        """An unknown line's echo stops after 100 bytes with "...", never inside
+        a UTF-8 character; a line of that length or shorter comes back whole."""
+        cases = [("a" * 100, "a" * 100),
+                 ("b" * 101, "b" * 100 + "..."),
+                 ("c" * (1 << 20), "c" * 100 + "..."),
+                 ("d" * 99 + "é" + "tail", "d" * 99 + "..."),
+                 ("e" * 98 + "é" + "tail", "e" * 98 + "é..."),
+                 ("f" * 98 + "€" + "tail", "f" * 98 + "...")]
+        data = "".join(line + "\n" for line, _ in cases).encode() + b"isready\n"
+        out, err, rc = engine.run(None, raw_input=data, timeout=60)
+        self.assertEqual(rc, 0, err[:2000])
+        lines = engine.split_startup(out)[1]
+        echoes = [l for l in lines if l.startswith("Unknown command: ")]
+        self.assertEqual(echoes, ["Unknown command: " + echo for _, echo in cases])
+
     def test_garbage_and_overlong_lines(self):
         garbage = bytes(range(256)) * 64 + b"\n"
         long_line = b"position fen " + b"x" * (3 << 20) + b"\n"
@@ -180,8 +196,9 @@ class CommandLoop(unittest.TestCase):
         lines = engine.split_startup(out)[1]
         self.assertIn("readyok", lines)
         self.assertIn("Fen: rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1", lines)
-        # A kept line is at most a mebibyte long.
+        # A kept line is at most a mebibyte long, and its echo short.
         self.assertLess(max(len(l) for l in lines), (1 << 20) + 100)
+        self.assertLess(max(len(l) for l in lines if l.startswith("Unknown command: ")), 200)
 
     def test_command_line_runs_once(self):
         out, err, rc = engine.run([], args=["go", "perft", "2"], raw_input=b"uci\n")

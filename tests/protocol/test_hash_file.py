@@ -139,25 +139,29 @@ class HashFileTest(unittest.TestCase):
         self.assertEqual(sorted(os.listdir(self.dir)), ["pipe.hsh"])
 
     def test_failed_save_keeps_the_old_file(self):
+        """Past a file-size limit the write fails with "File too large", whether
+        or not the engine's parent ignored SIGXFSZ (by default the signal would
+        end the program): the old file and nothing else stays."""
         path = os.path.join(self.dir, "old.hsh")
         old = bytes(range(256)) * 4096
-        with open(path, "wb") as f:
-            f.write(old)
+        for disposition in (signal.SIG_DFL, signal.SIG_IGN):
+            with self.subTest(signal=disposition.name):
+                with open(path, "wb") as f:
+                    f.write(old)
 
-        def small_files():
-            # Writes beyond 1 MiB fail with "File too large" instead of a signal.
-            signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
-            resource.setrlimit(resource.RLIMIT_FSIZE, (1 << 20, 1 << 20))
+                def small_files():
+                    signal.signal(signal.SIGXFSZ, disposition)
+                    resource.setrlimit(resource.RLIMIT_FSIZE, (1 << 20, 1 << 20))
 
-        with Session(preexec_fn=small_files) as session:
-            lines = session.ask(f"setoption name HashFile value {path}",
-                                "setoption name SaveHashtoFile")
-            self.assertEqual(info_lines(lines),
-                             [f"info string Failed to save hash file {path}: File too large"])
-            self.assertEqual(session.close()[0], 0)
-        with open(path, "rb") as f:
-            self.assertEqual(f.read(), old)
-        self.assertEqual(os.listdir(self.dir), ["old.hsh"])
+                with Session(preexec_fn=small_files) as session:
+                    lines = session.ask(f"setoption name HashFile value {path}",
+                                        "setoption name SaveHashtoFile")
+                    self.assertEqual(info_lines(lines),
+                                     [f"info string Failed to save hash file {path}: File too large"])
+                    self.assertEqual(session.close()[0], 0)
+                with open(path, "rb") as f:
+                    self.assertEqual(f.read(), old)
+                self.assertEqual(os.listdir(self.dir), ["old.hsh"])
 
     def test_sizes_the_system_refuses_keep_a_working_table(self):
         big = os.path.join(self.dir, "big.hsh")

@@ -24,19 +24,10 @@ TUNING_LINES = [
     "FutilityPruningFactor,200,0,400,20,0.0020",
 ]
 
+# Each tuning line is "name,default,min,max,step,rate"; its option follows.
 TUNING_OPTIONS = [
-    "option name NullSearchDepthFactor type spin default 38 min 0 max 76",
-    "option name NullSearchValue type spin default 249 min 0 max 498",
-    "option name NullReductionDepthValue type spin default 1000 min 0 max 2000",
-    "option name NullReductionDepthFactor type spin default 66 min 0 max 132",
-    "option name NullReductionDepth type spin default 256 min 0 max 512",
-    "option name NullReductionPawnValue type spin default 200 min 0 max 400",
-    "option name ExtensionSearchDepthFactor1 type spin default 19 min 0 max 38",
-    "option name ExtensionSearchValue1 type spin default 177 min 0 max 354",
-    "option name ExtensionSearchDepthFactor2 type spin default 80 min 0 max 160",
-    "option name ExtensionSearchValue2 type spin default 1 min 0 max 2",
-    "option name FutilityPruningValue type spin default 256 min 0 max 512",
-    "option name FutilityPruningFactor type spin default 200 min 0 max 400",
+    "option name {} type spin default {} min {} max {}".format(*line.split(",")[:4])
+    for line in TUNING_LINES
 ]
 
 

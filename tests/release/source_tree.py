@@ -51,10 +51,44 @@ def compiler():
     raise unittest.SkipTest("no C++ compiler on PATH")
 
 
+def jobserver_fds(env):
+    """The pipe of the jobserver of a make that runs the tests (make -jN
+    test), when its descriptors reached this process; else None."""
+    for word in env.get("MAKEFLAGS", "").split():
+        if word.startswith("--jobserver-auth="):
+            try:
+                fds = tuple(int(fd) for fd in word.split("=", 1)[1].split(","))
+                for fd in fds:
+                    os.fstat(fd)
+                return fds
+            except (ValueError, OSError):
+                return None
+    return None
+
+
+def make_call(*args, env=None):
+    """The command, environment and descriptors of a make of the tests. Under
+    a make -jN that passed its jobserver down, the make shares those jobs
+    (no -j of its own, which would make it warn that it leaves them); else
+    it runs TOLMARIN_TEST_JOBS jobs, with nothing of an outer make's flags."""
+    env = dict(os.environ if env is None else env)
+    fds = jobserver_fds(env)
+    if fds:
+        return ["make", *args], env, fds
+    for name in ("MAKEFLAGS", "MFLAGS", "MAKELEVEL"):
+        env.pop(name, None)
+    return ["make", "-j", JOBS, *args], env, ()
+
+
+def run_make(*args, env=None, **options):
+    """subprocess.run of a make of the tests (see make_call)."""
+    command, env, fds = make_call(*args, env=env)
+    return subprocess.run(command, env=env, pass_fds=fds, **options)
+
+
 def make(tree, *args, env=None, timeout=600):
     """Runs make in the tree; fails the test with the output's tail."""
-    proc = subprocess.run(["make", "-j", JOBS, *args], cwd=tree, env=env, capture_output=True,
-                          timeout=timeout)
+    proc = run_make(*args, cwd=tree, env=env, capture_output=True, timeout=timeout)
     out = proc.stdout.decode(errors="replace") + proc.stderr.decode(errors="replace")
     if proc.returncode != 0:
         raise AssertionError(f"make {' '.join(args)} failed:\n{out[-4000:]}")

@@ -21,10 +21,9 @@ class LevelsCompile(unittest.TestCase):
             print(f"{missing} not found: its levels are not checked")
         if not compilers:
             self.skipTest("neither g++ nor clang++ found")
-        proc = subprocess.run(["make", "-C", source_tree.SOURCE, "--no-print-directory", "-j",
-                               source_tree.JOBS, "check-levels",
-                               "CHECK_COMPILERS=" + " ".join(compilers)],
-                              capture_output=True, text=True, timeout=900)
+        proc = source_tree.run_make("-C", source_tree.SOURCE, "--no-print-directory", "check-levels",
+                                    "CHECK_COMPILERS=" + " ".join(compilers),
+                                    capture_output=True, text=True, timeout=900)
         self.assertEqual(proc.returncode, 0, (proc.stdout + proc.stderr)[-4000:])
         for cxx in compilers:
             for level in ("x86-64", "x86-64-v2", "x86-64-v3", "x86-64-v4", "native"):

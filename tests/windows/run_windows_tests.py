@@ -13,6 +13,8 @@ import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 PROTOCOL = os.path.join(HERE, "..", "protocol")
+sys.path.insert(0, os.path.join(HERE, "..", "release"))
+import source_tree  # noqa: E402
 SKIP = 77  # ctest's SKIP_RETURN_CODE for this test
 
 # Protocol tests that do not depend on the system's own error texts, its
@@ -56,13 +58,11 @@ def main():
         print(f"skipped: the Windows tests need wine64 and {compiler} "
               "(Debian packages wine64 and g++-mingw-w64-x86-64-posix)")
         return SKIP
-    jobs = os.environ.get("TOLMARIN_TEST_JOBS", "2")
     # OS=Windows_NT is what make sees on Windows; untrained and without
     # link-time optimisation, to keep the test short.
-    build = subprocess.run(["make", "-C", source, "--no-print-directory", "-j", jobs,
-                            f"EXE={out}/tolmarin", f"EXE_BUILD={out}/obj", "OS=Windows_NT",
-                            f"CXX={compiler}", "PGO=no", "LTO=no"],
-                           capture_output=True, text=True, timeout=900)
+    build = source_tree.run_make("-C", source, "--no-print-directory", f"EXE={out}/tolmarin",
+                                 f"EXE_BUILD={out}/obj", "OS=Windows_NT", f"CXX={compiler}",
+                                 "PGO=no", "LTO=no", capture_output=True, text=True, timeout=900)
     if build.returncode != 0:
         print(build.stdout[-4000:], build.stderr[-4000:])
         return 1

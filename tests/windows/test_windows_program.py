@@ -122,7 +122,7 @@ class WindowsInput(unittest.TestCase):
     def test_book_from_a_drive_letter_path(self):
         book = windows_path(os.path.join(engine.data_dir(), "books", "performance.bin"))
         lines = book_move_lines(book)
-        self.assertEqual(lines[0], f"Book loaded: {book}")
+        self.assertEqual(lines[0], f"Book loaded: {book} (92954 entries)")
         self.assertEqual(engine.bestmove(lines), "e2e4")
         self.assertFalse([l for l in lines if l.startswith("info depth")], lines)
 
@@ -225,7 +225,7 @@ class FileNames(unittest.TestCase):
 
     def assert_book_loads(self, name):
         lines = book_move_lines(name)
-        self.assertEqual(lines[0], f"Book loaded: {name}")
+        self.assertEqual(lines[0], f"Book loaded: {name} (92954 entries)")
         self.assertEqual(engine.bestmove(lines), "e2e4")
 
     def assert_hash_file_round_trip(self, name, path):

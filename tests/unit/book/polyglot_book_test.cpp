@@ -9,6 +9,7 @@
 #include <map>
 #include <system_error>
 #include <thread>
+#include <tuple>
 
 #include "board/movegen.h"
 #include "book/book.h"
@@ -43,9 +44,11 @@ TEST(PolyglotBook, OpenMessagesAndWholeEntries) {
   std::string path = write_book("two.bin", book_image({{StartKey, polyglot_move("e2e4"), 1},
                                                        {StartKey + 1, polyglot_move("d2d4"), 1}},
                                                       "partial"));
-  EXPECT_EQ(open_book_file(book, path), "Book loaded: " + path + "\n");
+  const std::string loaded =
+      "Book loaded: " + path + " (2 entries; the last 7 bytes are not a whole entry)\n";
+  EXPECT_EQ(open_book_file(book, path), loaded);
   EXPECT_TRUE(book.loaded());
-  EXPECT_EQ(book.entry_count(), 2);  // the seven trailing bytes are no entry
+  EXPECT_EQ(book.entry_count(), 2);
   EXPECT_EQ(book.probe(start.pos), engine_move(start, "e2e4"));
 
   // An empty name changes nothing; "<empty>" closes the book silently.
@@ -55,8 +58,18 @@ TEST(PolyglotBook, OpenMessagesAndWholeEntries) {
   EXPECT_FALSE(book.loaded());
   EXPECT_EQ(book.probe(start.pos), NoMove);
 
+  // A file without a whole entry opens as a book that says it has none.
+  for (auto [name, tail, summary] :
+       {std::tuple{"empty.bin", "", "(no entries)"},
+        std::tuple{"short.bin", "short", "(no entries; the last 5 bytes are not a whole entry)"}}) {
+    std::string empty = write_book(name, tail);
+    EXPECT_EQ(open_book_file(book, empty), "Book loaded: " + empty + " " + summary + "\n");
+    EXPECT_EQ(book.entry_count(), 0);
+    EXPECT_EQ(book.probe(start.pos), NoMove);
+  }
+
   // Neither a missing file nor a folder opens, and a failure keeps the book off.
-  EXPECT_EQ(open_book_file(book, path), "Book loaded: " + path + "\n");
+  EXPECT_EQ(open_book_file(book, path), loaded);
   std::string missing = path + ".missing", folder = testing::TempDir();
   EXPECT_EQ(open_book_file(book, missing), "Failed to open " + missing + "\n");
   EXPECT_FALSE(book.loaded());
@@ -274,7 +287,7 @@ TEST(PolyglotBook, SecondBookAnswersWhenTheFirstHasNoMove) {
   open_book(1, first);
   open_book(2, second);
   EXPECT_EQ(testing::internal::GetCapturedStdout(),
-            "Book loaded: " + first + "\nBook loaded: " + second + "\n");
+            "Book loaded: " + first + " (1 entry)\nBook loaded: " + second + " (1 entry)\n");
   EXPECT_EQ(book_move(1, start.pos), NoMove);
   EXPECT_EQ(book_move(2, start.pos), engine_move(start, "d2d4"));
   EXPECT_EQ(book_move(3, start.pos), NoMove);
@@ -400,7 +413,7 @@ TEST(PolyglotBook, PerformanceBookAtTheStartPosition) {
 
   Game start;
   PolyglotBook book;
-  EXPECT_EQ(open_book_file(book, path), "Book loaded: " + path + "\n");
+  EXPECT_EQ(open_book_file(book, path), "Book loaded: " + path + " (92954 entries)\n");
   EXPECT_EQ(book.entry_count(), 92954);
   std::vector<Move> legal_stored;
   for (auto e : stored) {

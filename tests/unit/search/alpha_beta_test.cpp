@@ -9,6 +9,7 @@
 #include "board/movegen.h"
 #include "board/notation.h"
 #include "eval/evaluate.h"
+#include "search/search_rules.h"
 #include "search/search_tables.h"
 #include "search/search_types.h"
 #include "search/statistics.h"
@@ -65,10 +66,10 @@ struct NodeHarness {
 
 // Search-wide switches and tuned parameters changed for one test only.
 struct SwitchesRestorer {
-  SearchSwitches saved = Switches;
+  SearchSwitches saved = Request.switches;
   int null_depth = NullReductionDepth, null_pawn = NullReductionPawnValue;
   ~SwitchesRestorer() {
-    Switches = saved;
+    Request.switches = saved;
     NullReductionDepth = null_depth;
     NullReductionPawnValue = null_pawn;
   }
@@ -145,30 +146,28 @@ TEST(AlphaBeta, PlaysTheOnlyWinningCapture) {
 // A queen up, quiet: far from the known-win range and without captures.
 constexpr const char* QueenUpFen = "rnb1kbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 
-// Razoring hands a hopeless depth-1 node to quiescence, whose entry has
-// depth 0; without it the move loop stores depth 1.
+// Razoring hands a hopeless node at its depth to quiescence, whose entry has
+// depth 0; without it the move loop stores the node's depth.
 TEST(AlphaBeta, RazoringAtDepthOneFollowsItsSwitch) {
-  if (LeanBuild) GTEST_SKIP() << "the lean program always razors";
   SwitchesRestorer restore;
   for (bool on : {true, false}) {
-    Switches.razoring = on;
+    Request.switches.razoring = on;
     NodeHarness node(QueenUpFen);
-    Value alpha = evaluate(node.pos) + 601;
-    node.search(alpha, alpha + 1, 1);
+    Value alpha = evaluate(node.pos) + RazorMargin + 1;
+    node.search(alpha, alpha + 1, RazorDepth);
     bool found = false;
     HashEntry* entry = TT.probe(node.pos.key(), found);
     ASSERT_TRUE(found);
-    EXPECT_EQ(entry->depth(), on ? 0 : 1) << "razoring " << on;
+    EXPECT_EQ(entry->depth(), on ? 0 : RazorDepth) << "razoring " << on;
   }
 }
 
 // Static futility returns the evaluation and leaves only the evaluation-only
 // entry of the node; from the known-win range on the node is searched.
 TEST(AlphaBeta, StaticFutilityStopsBelowTheKnownWinRange) {
-  if (LeanBuild) GTEST_SKIP() << "the lean program cannot switch null move off";
   SwitchesRestorer restore;
   // A null move or ProbCut would also end the node without a stored result.
-  Switches.null_move = Switches.probcut = false;
+  Request.switches.null_move = Request.switches.probcut = false;
   struct Case {
     const char* fen;
     bool futile;
@@ -178,7 +177,9 @@ TEST(AlphaBeta, StaticFutilityStopsBelowTheKnownWinRange) {
     (node.ss - 2)->static_eval = MateValue;  // not improving
     Value eval = evaluate(node.pos);
     ASSERT_EQ(eval < KnownWinValue, c.futile) << c.fen;
-    Value result = node.search(eval - 6 * 175 - 1, eval - 6 * 175, 6);
+    // A node at the last depth of the rule, its margin just above beta.
+    const Value margin = StaticFutilityMaxDepth * StaticFutilityMarginPerPly;
+    Value result = node.search(eval - margin - 1, eval - margin, StaticFutilityMaxDepth);
     bool found = false;
     HashEntry* entry = TT.probe(node.pos.key(), found);
     ASSERT_TRUE(found);
@@ -189,7 +190,7 @@ TEST(AlphaBeta, StaticFutilityStopsBelowTheKnownWinRange) {
       EXPECT_EQ(entry->value(), NoValue);
       EXPECT_EQ(entry->eval(), eval);
     } else {
-      EXPECT_EQ(entry->depth(), 6) << c.fen;
+      EXPECT_EQ(entry->depth(), StaticFutilityMaxDepth) << c.fen;
     }
   }
 }

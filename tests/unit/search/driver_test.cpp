@@ -267,8 +267,8 @@ namespace {
 struct ReportHarness {
   std::unique_ptr<Thread> thread = std::make_unique<Thread>(0, CacheOwnerOnly{});
   std::deque<PositionState> states{1};
-  SearchSettings saved_settings = Settings;
-  bool saved_ranked = tb_root_ranked;
+  SearchSettings saved_settings = Request.settings;
+  bool saved_ranked = Request.tablebases.root_ranked;
 
   ReportHarness() {
     static bool tables = [] {
@@ -295,12 +295,12 @@ struct ReportHarness {
     }
     thread->root_moves[0].pv.push_back(encode_move(SqE7, SqE5));
     thread->pv_index = 1;
-    Settings.multi_pv = 3;
-    Time.start_time = now_ms();
+    Request.settings.multi_pv = 3;
+    Request.time.start_time = now_ms();
   }
   ~ReportHarness() {
-    Settings = saved_settings;
-    tb_root_ranked = saved_ranked;
+    Request.settings = saved_settings;
+    Request.tablebases.root_ranked = saved_ranked;
   }
 
   // Each line up to its node count, and its tbhits figure and line.
@@ -332,7 +332,7 @@ std::string head(Depth depth, int line, Value v) {
 
 TEST(InfoLines, UpdatedAndWaitingLines) {
   ReportHarness h;
-  tb_root_ranked = false;
+  Request.tablebases.root_ranked = false;
   // The pv-index line carries the bound; the waiting line shows the
   // previous iteration's depth and score.
   std::vector<std::string> lines = h.report(6, 10, 30);
@@ -349,13 +349,13 @@ TEST(InfoLines, UpdatedAndWaitingLines) {
   EXPECT_EQ(h.report(4, -InfiniteValue, InfiniteValue)[1],
             head(3, 2, 12) + " | tbhits 0 | pv d2d4");
   // "MultiPV" decides how many lines are shown, not how many were searched.
-  Settings.multi_pv = 1;
+  Request.settings.multi_pv = 1;
   EXPECT_EQ(h.report(4, -InfiniteValue, InfiniteValue).size(), 1u);
 }
 
 TEST(InfoLines, RankedRootShowsTablebaseScores) {
   ReportHarness h;
-  tb_root_ranked = true;
+  Request.tablebases.root_ranked = true;
   h.thread->root_moves[0].score = MateValue - 5;
   // Mate scores stay; the others give way to the ranking's score and lose
   // their bound; every root move counts as a tablebase hit.

@@ -4,6 +4,8 @@
 #include "search/root_ranking.h"
 
 #include <deque>
+#include <string>
+#include <vector>
 
 #include "../syzygy/tb_helpers.h"
 #include "board/notation.h"
@@ -16,7 +18,7 @@ constexpr Value Win = 31799;
 struct PlayedPosition {
   Position pos;
   std::deque<PositionState> states{1};
-  explicit PlayedPosition(const std::string& fen, std::initializer_list<const char*> moves = {}) {
+  explicit PlayedPosition(const std::string& fen, const std::vector<const char*>& moves = {}) {
     init_test_tables();
     EXPECT_TRUE(pos.set_from_fen(fen, false, &states.back(), nullptr)) << fen;
     for (const char* text : moves) {
@@ -152,38 +154,43 @@ TEST_F(RootRanking, DtzRankerOnRealTables) {
   }
 }
 
-TEST_F(RootRanking, RepetitionInTheHistoryCostsTheSureRank) {
+// The DTZ rank of a winning move: 1000 for a sure win, less the distance
+// and the plies played once the history holds a repetition.
+TEST_F(RootRanking, DtzRanksOfWinningMoves) {
   REQUIRE_TABLES();
   init_tables_in(syzygy_data_dir());
-  // The kings step out and back: the position repeats, four plies played.
-  PlayedPosition p(rook_fen(0), {"f3e3", "a6a7", "e3f3", "a7a6"});
-  ASSERT_TRUE(p.pos.has_any_repetition());
-  RootMoves moves = root_moves_of(p.pos);
-  ASSERT_TRUE(tb_rank_root_dtz(p.pos, moves, true));
-  EXPECT_EQ(move_info(moves, p.pos, "d8d5").tb_rank, 1000 - (21 + 4));
-  EXPECT_EQ(move_info(moves, p.pos, "d8d5").tb_score, Win);
-}
-
-TEST_F(RootRanking, CaptureIntoALostPositionIsASureWin) {
-  REQUIRE_TABLES();
-  init_tables_in(syzygy_data_dir());
-  // Queen takes the knight: king and queen against a bare king.
-  PlayedPosition p("4k3/8/8/8/8/8/1n6/Q3K3 w - - 60 1");
-  RootMoves moves = root_moves_of(p.pos);
-  ASSERT_TRUE(tb_rank_root_dtz(p.pos, moves, true));
-  EXPECT_EQ(move_info(moves, p.pos, "a1b2").tb_rank, 1000);
-  EXPECT_EQ(move_info(moves, p.pos, "a1b2").tb_score, Win);
-}
-
-TEST_F(RootRanking, MatingMoveCountsAsOnePly) {
-  REQUIRE_TABLES();
-  init_tables_in(syzygy_data_dir());
-  // Qf1-f8 mates; with 98 plies on the clock only a one-ply distance keeps
-  // the sure rank (1 + 98 <= 99).
-  PlayedPosition p("7k/8/6K1/8/8/8/8/5Q2 w - - 98 1");
-  RootMoves moves = root_moves_of(p.pos);
-  ASSERT_TRUE(tb_rank_root_dtz(p.pos, moves, true));
-  EXPECT_EQ(move_info(moves, p.pos, "f1f8").tb_rank, 1000);
+  struct Case {
+    const char* why;
+    std::string fen;
+    std::vector<const char*> played;
+    const char* move;
+    int rank;
+  } cases[] = {
+      // The kings step out and back: the position repeats, four plies played.
+      {"a repetition in the history costs the sure rank",
+       rook_fen(0),
+       {"f3e3", "a6a7", "e3f3", "a7a6"},
+       "d8d5",
+       1000 - (21 + 4)},
+      // Queen takes the knight: king and queen against a bare king.
+      {"a capture into a lost position is a sure win",
+       "4k3/8/8/8/8/8/1n6/Q3K3 w - - 60 1",
+       {},
+       "a1b2",
+       1000},
+      // Qf1-f8 mates; with 98 plies on the clock only a one-ply distance
+      // keeps the sure rank (1 + 98 <= 99).
+      {"a mating move counts as one ply", "7k/8/6K1/8/8/8/8/5Q2 w - - 98 1", {}, "f1f8", 1000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    PlayedPosition p(c.fen, c.played);
+    ASSERT_EQ(p.pos.has_any_repetition(), !c.played.empty());
+    RootMoves moves = root_moves_of(p.pos);
+    ASSERT_TRUE(tb_rank_root_dtz(p.pos, moves, true));
+    EXPECT_EQ(move_info(moves, p.pos, c.move).tb_rank, c.rank);
+    EXPECT_EQ(move_info(moves, p.pos, c.move).tb_score, Win);
+  }
 }
 
 TEST_F(RootRanking, MissingDtzFileFallsBackToWdl) {

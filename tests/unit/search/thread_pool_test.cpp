@@ -130,8 +130,8 @@ TEST(ThreadPool, TheResultGoesToTheRequesterAndTheLimitsStayAsGiven) {
   EXPECT_NE(move_from_text(pos, move_to_text(result.best_move, false)), NoMove);
   EXPECT_NE(result.ponder_move, NoMove);
   EXPECT_EQ(result.nodes, total_nodes());
-  EXPECT_EQ(Limits.depth, 4);
-  EXPECT_EQ(Limits.time[White], 123456);
+  EXPECT_EQ(Request.limits.depth, 4);
+  EXPECT_EQ(Request.limits.time[White], 123456);
   ASSERT_FALSE(lines.empty());
   for (const std::string& line : lines) EXPECT_EQ(line.rfind("info ", 0), 0u) << line;
 }

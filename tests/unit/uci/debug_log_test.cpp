@@ -68,7 +68,7 @@ TEST(DebugLogFile, OpensOnceAndRestoresTheStreams) {
   std::streambuf* original_in = std::cin.rdbuf();
 
   // A file that cannot be created leaves the streams alone.
-  start_logger("/nonexistent-directory/io.log");
+  open_or_close_debug_log("/nonexistent-directory/io.log");
   EXPECT_EQ(std::cout.rdbuf(), original_out);
   EXPECT_EQ(std::cin.rdbuf(), original_in);
 
@@ -77,18 +77,18 @@ TEST(DebugLogFile, OpensOnceAndRestoresTheStreams) {
   std::remove(first.c_str());
   std::remove(second.c_str());
 
-  start_logger(first);
+  open_or_close_debug_log(first);
   EXPECT_NE(std::cout.rdbuf(), original_out);
   EXPECT_NE(std::cin.rdbuf(), original_in);
   std::cout << "logged line" << std::endl;
-  start_logger(second);  // ignored while a log is open
+  open_or_close_debug_log(second);  // ignored while a log is open
   EXPECT_FALSE(file_exists(second));
-  start_logger("");
+  open_or_close_debug_log("");
   EXPECT_EQ(std::cout.rdbuf(), original_out);
   EXPECT_EQ(std::cin.rdbuf(), original_in);
   std::cout << "not logged" << std::endl;
   EXPECT_EQ(file_text(first), "<< logged line\n");
-  start_logger("");  // nothing open: nothing happens
+  open_or_close_debug_log("");  // nothing open: nothing happens
   EXPECT_EQ(std::cout.rdbuf(), original_out);
   std::remove(first.c_str());
 }

@@ -82,26 +82,26 @@ TEST_F(GoTest, NodesTimeBudgetIsPlannedCarriedAndClearedByANewGame) {
 
   // The first clock starts the budget; the search gets its limits in nodes.
   run(go);
-  EXPECT_EQ(Limits.nodes_per_ms, 10);
-  EXPECT_EQ(Limits.time[White], 10000);
-  EXPECT_EQ(Limits.inc[White], 1000);
+  EXPECT_EQ(Request.limits.nodes_per_ms, 10);
+  EXPECT_EQ(Request.limits.time[White], 10000);
+  EXPECT_EQ(Request.limits.inc[White], 1000);
   const int64_t used = static_cast<int64_t>(total_nodes());
   ASSERT_GT(used, 0);
 
   // The next move has what is left, and the increment.
   run(go);
   const int64_t carried = 10000 + 1000 - used;
-  EXPECT_EQ(Limits.time[White], carried);
+  EXPECT_EQ(Request.limits.time[White], carried);
 
   // A new game starts from the clock again, unless the state is kept.
   run("ucinewgame");
   run(go);
-  EXPECT_EQ(Limits.time[White], 10000);
+  EXPECT_EQ(Request.limits.time[White], 10000);
   run("setoption name NeverClearHash value true");
   const int64_t kept = 10000 + 1000 - static_cast<int64_t>(total_nodes());
   run("ucinewgame");
   run(go);
-  EXPECT_EQ(Limits.time[White], kept);
+  EXPECT_EQ(Request.limits.time[White], kept);
 }
 
 }  // namespace
