@@ -122,6 +122,7 @@ async function open(server, hash = '', { settle = true, processors = 0 } = {}) {
 const text = (page, selector) => page.$eval(selector, (e) => e.textContent);
 const value = (page, selector) => page.$eval(selector, (e) => e.value);
 const movesListed = (page) => page.$$eval('#move-list .move', (ms) => ms.map((m) => m.textContent));
+const mainLine = (page) => page.$$eval('#move-list .move.main', (ms) => ms.map((m) => m.textContent));
 
 // The centre of a square on the board as the page shows it.
 async function squareCentre(page, square) {
@@ -348,17 +349,20 @@ describe('the analysis page', () => {
     await page.waitForFunction(() => document.querySelector('#move-list .move.current')?.dataset.ply === '3');
     assert.equal(await value(page, '#fen'), 'rnbqkbnr/pppp1ppp/8/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R b KQkq - 1 2');
     const exported = await page.evaluate(() => { document.getElementById('btn-pgn-export').click(); return document.getElementById('pgn').value; });
-    assert.match(exported, /1\. e4 e5 2\. Nf3 Nc6 3\. Bb5 a6 4\. Ba4 Nf6 5\. O-O Be7/);
-    // A file of games: the first is loaded, with a variation and comments skipped.
+    // The moves, with the analysis's evaluations between them.
+    assert.match(exported.replace(/\s*\{\[%eval [^}]*\}(\s*\d+\.\.\.)?/g, '').replace(/\s+/g, ' '), /1\. e4 e5 2\. Nf3 Nc6 3\. Bb5 a6 4\. Ba4 Nf6 5\. O-O Be7/);
+    assert.match(exported, /\{\[%eval -?\d+\.\d\d\]\}\s2\. Nf3/);
+    // A file of games: the first is loaded, its variation beside the main line.
     await page.$eval('#pgn', (t) => { t.value = '[Event "1"]\n\n1. d4 {a comment} d5 (1... Nf6 2. c4) 2. c4 1-0\n\n[Event "2"]\n\n1. e4 *'; });
     await page.click('#btn-pgn-import');
-    assert.deepEqual(await movesListed(page), ['d4', 'd5', 'c4']);
+    assert.deepEqual(await mainLine(page), ['d4', 'd5', 'c4']);
+    assert.deepEqual(await movesListed(page), ['d4', 'd5', 'Nf6', 'c4', 'c4']);
     assert.match(await text(page, '#message-text'), /first is loaded/);
     // A PGN that is no game changes nothing.
     await page.$eval('#pgn', (t) => { t.value = '1. e4 e5 2. Ke3 *'; });
     await page.click('#btn-pgn-import');
     assert.match(await text(page, '#message-text'), /cannot be read/);
-    assert.deepEqual(await movesListed(page), ['d4', 'd5', 'c4']);
+    assert.deepEqual(await mainLine(page), ['d4', 'd5', 'c4']);
     await page.close();
   });
 
