@@ -146,7 +146,6 @@ async function missingFile() {
 }
 
 async function startFailed(e) {
-  document.body.dataset.engine = 'failed';
   let why = e.message;
   if (location.protocol === 'file:') {
     why = 'browsers start no workers for a page opened from a file; serve build/web (make serve-web)';
@@ -156,6 +155,7 @@ async function startFailed(e) {
   }
   $('engine-status').textContent = `The engine could not start: ${why}`;
   $('engine-status').classList.add('failed');
+  document.body.dataset.engine = 'failed';
 }
 
 async function start() {

@@ -16,7 +16,7 @@ function moveNumber(node) {
 }
 
 function moveSpan(node, main) {
-  const marks = node.mark ? ` mark-${node.mark}` : '';
+  const marks = (node.mark ? ` mark-${node.mark}` : '') + (node.nags.length ? ' has-nag' : '');
   const span = el('span', {
     class: `move${main ? ' main' : ''}${marks}`,
     dataset: { node: node.id, ply: node.ply },
