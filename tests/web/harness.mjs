@@ -155,6 +155,14 @@ export async function clickSquares(page, from, to) {
   }
 }
 
+// A move by two clicks, waited for: the board hands the move over after
+// the click, so the page takes it a moment later.
+export async function clickMove(page, from, to) {
+  const before = await page.$eval('#fen', (f) => f.value);
+  await clickSquares(page, from, to);
+  await page.waitForFunction((fen) => document.getElementById('fen').value !== fen, {}, before);
+}
+
 // Waits for the page; on a time-out the engine's last lines go with the
 // failure.
 export async function waitFor(page, fn, ...args) {

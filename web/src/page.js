@@ -18,7 +18,10 @@ import { moveSound } from './sounds.js';
 import { uciMove } from './uci.js';
 
 const COLOR = { w: 'white', b: 'black' };
-const follow = { previous: null };
+// Browsers refuse to change the address many times a second, so stepping
+// writes it once the steps pause.
+const ADDRESS_PAUSE_MS = 100;
+const follow = { previous: null, addressTimer: null };
 
 function movable(chess) {
   if (playing()) return !playOver() && playerSide() === chess.turn() && !engineThinking() ? COLOR[playerSide()] : undefined;
@@ -59,7 +62,8 @@ function gameChanged(kind, cause) {
   if (follow.previous && node.parent === follow.previous) moveSound(node.move);
   follow.previous = node;
   $('fen').value = node.fen;
-  if (cause !== 'link-error') updateAddress();
+  clearTimeout(follow.addressTimer);
+  if (cause !== 'link-error') follow.addressTimer = setTimeout(updateAddress, ADDRESS_PAUSE_MS);
   showAnnotation();
   showOpening(node);
   if (playing()) playTurn();
@@ -96,6 +100,8 @@ function wire() {
     },
     changed: () => gameChanged('move', 'play'),
   });
+  // An address the player changed is theirs: no pending write replaces it.
+  window.addEventListener('hashchange', () => clearTimeout(follow.addressTimer));
   wireControls({ playing, takeBackInPlay, stopPlay, redraw: redrawBoard });
   onGameChange(gameChanged);
   onEngineReady(() => {
