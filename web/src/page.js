@@ -12,7 +12,7 @@ import { highlightCurrent, renderMoveList, wireMoveList } from './move_list.js';
 import { wireMessages } from './messages.js';
 import { loadOpenings, showOpening } from './openings.js';
 import { renderTags, wirePgn } from './pgn_panel.js';
-import { engineThinking, playTurn, playerSide, playing, playOver, startPlay, stopPlay, takeBackInPlay, wirePlay } from './play.js';
+import { engineLost, engineThinking, playTurn, playerSide, playing, playOver, startPlay, stopPlay, takeBackInPlay, wirePlay } from './play.js';
 import { makeLink } from './position.js';
 import { moveSound } from './sounds.js';
 import { uciMove } from './uci.js';
@@ -108,7 +108,10 @@ function wire() {
     if (playing()) playTurn();
     else if (isAnalysing()) analyse();
   });
-  onEngineCrash(cancelGameAnalysis);
+  onEngineCrash(() => {
+    cancelGameAnalysis();
+    engineLost();
+  });
 }
 
 wire();

@@ -11,8 +11,8 @@ import { bindSettings, settings, showSetting } from './settings.js';
 import { UCI_MOVE, uciMove, whiteScore } from './uci.js';
 
 // The engine accepts a draw offer when its last search found it at least
-// half a pawn worse off (DRAW_LOSING_CP), or when from move DRAW_EVEN_MOVE
-// on the game is level within DRAW_EVEN_CP.
+// half a pawn worse off (DRAW_LOSING_CP) or mated, or when from move
+// DRAW_EVEN_MOVE on the game is level within DRAW_EVEN_CP.
 const DRAW_LOSING_CP = -50;
 const DRAW_EVEN_CP = 20;
 const DRAW_EVEN_MOVE = 30;
@@ -154,7 +154,9 @@ export function playTurn() {
 
 function offerDraw() {
   const score = play.engineScore;
-  const own = score && 'cp' in score ? (play.side === 'w' ? -score.cp : score.cp) : null;
+  // White's score as centipawns (a mate as far beyond any), then the engine's.
+  const white = !score ? null : 'cp' in score ? score.cp : score.mate > 0 || score.mated === 'b' ? 100000 : -100000;
+  const own = white === null ? null : play.side === 'w' ? -white : white;
   const moveNumber = Number(game.current.fen.split(' ')[5]);
   if (own !== null && (own <= DRAW_LOSING_CP || (Math.abs(own) <= DRAW_EVEN_CP && moveNumber >= DRAW_EVEN_MOVE))) {
     endGame('Draw agreed (1/2-1/2)');
@@ -184,6 +186,12 @@ export function takeBackInPlay() {
   play.over = '';
   showButtons();
   return node;
+}
+
+// The engine was lost mid-move: its next one comes from the new engine.
+export function engineLost() {
+  play.thinking = false;
+  play.token++;
 }
 
 export function wirePlay({ beforeStart, changed }) {
