@@ -31,6 +31,7 @@ describe('playing the engine', () => {
   test('resigning ends the game; a rematch switches the colours', async () => {
     const page = await open(isolatedServer);
     await page.select('#play-side', 'w');
+    await page.select('#play-clock', 'none'); // the page keeps the last test's clock
     await page.select('#play-time', '0.5');
     await page.click('#btn-play');
     await clickMove(page, 'e2', 'e4');
@@ -51,6 +52,7 @@ describe('playing the engine', () => {
   test('the engine declines a draw in the start position and accepts one a queen down', async () => {
     const page = await open(isolatedServer);
     await page.select('#play-side', 'w');
+    await page.select('#play-clock', 'none'); // the page keeps the last test's clock
     await page.select('#play-time', '0.5');
     await page.click('#btn-play');
     await clickMove(page, 'd2', 'd4');

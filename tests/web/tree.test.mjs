@@ -15,10 +15,11 @@ function longGame(plies) {
   let seed = 12345;
   const random = () => ((seed = (seed * 1103515245 + 12345) % 2147483648) / 2147483648);
   const chess = new Chess();
-  while (chess.history().length < plies) {
-    const moves = chess.moves().filter((m) => { chess.move(m); const over = chess.isCheckmate() || chess.isStalemate(); chess.undo(); return !over; });
-    if (moves.length === 0) { chess.undo(); continue; }
+  for (let played = 0; played < plies;) {
+    const moves = chess.moves();
     chess.move(moves[Math.floor(random() * moves.length)]);
+    if (chess.isCheckmate() || chess.isStalemate()) chess.undo();
+    else played++;
   }
   return chess.pgn();
 }
@@ -150,17 +151,17 @@ describe('the game tree', () => {
       const frame = () => new Promise((resolve) => requestAnimationFrame(resolve));
       key('Home');
       await frame();
-      let work = 0;
+      // A step's work, and the page's layout after it (read back at once).
       const start = performance.now();
       for (let i = 0; i < 600; i++) {
-        const t = performance.now();
         key('ArrowRight');
-        work += performance.now() - t;
-        await frame();
+        void document.body.offsetHeight;
       }
-      return { work: work / 600, frame: (performance.now() - start) / 600 };
+      const step = (performance.now() - start) / 600;
+      await frame();
+      return step;
     });
-    figures.push(`figure: stepping through 600 plies: ${ms.work.toFixed(2)} ms of work a step, ${ms.frame.toFixed(2)} ms a step to the next frame`);
+    figures.push(`figure: stepping through a game of 600 plies: ${ms.toFixed(2)} ms a step, with its layout (in the browser test)`);
     assert.equal(await page.$eval('#move-list .move.current', (m) => m.dataset.ply), '600');
     await page.close();
   });

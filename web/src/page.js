@@ -12,7 +12,7 @@ import { highlightCurrent, renderMoveList, wireMoveList } from './move_list.js';
 import { wireMessages } from './messages.js';
 import { loadOpenings, showOpening } from './openings.js';
 import { renderTags, wirePgn } from './pgn_panel.js';
-import { engineLost, engineThinking, playTurn, playerSide, playing, playOver, startPlay, stopPlay, takeBackInPlay, wirePlay } from './play.js';
+import { atPlayHead, engineLost, engineThinking, playTurn, playerSide, playing, playOver, startPlay, stopPlay, takeBackInPlay, wirePlay } from './play.js';
 import { makeLink } from './position.js';
 import { moveSound } from './sounds.js';
 import { uciMove } from './uci.js';
@@ -24,7 +24,10 @@ const ADDRESS_PAUSE_MS = 100;
 const follow = { previous: null, addressTimer: null };
 
 function movable(chess) {
-  if (playing()) return !playOver() && playerSide() === chess.turn() && !engineThinking() ? COLOR[playerSide()] : undefined;
+  if (playing()) {
+    const mine = !playOver() && atPlayHead() && playerSide() === chess.turn() && !engineThinking();
+    return mine ? COLOR[playerSide()] : undefined;
+  }
   return COLOR[chess.turn()];
 }
 

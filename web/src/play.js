@@ -23,6 +23,7 @@ const play = {
   thinking: false,
   token: 0,
   over: '', // the game's end, once it has ended
+  head: null, // the node the game being played has reached
   engineScore: null, // the engine's last score, from its own side
   beforeStart: () => {},
   changed: () => {},
@@ -32,6 +33,9 @@ export const playing = () => play.active;
 export const playerSide = () => play.side;
 export const engineThinking = () => play.thinking;
 export const playOver = () => play.over;
+// Whether the board shows where the game being played stands (the player
+// may step back to look, but plays on from there only).
+export const atPlayHead = () => game.current === play.head;
 
 function setStatus(text) {
   $('play-status').textContent = text;
@@ -91,6 +95,7 @@ export function startPlay(from = 'here') {
   play.side = $('play-side').value;
   setOrientation(play.side === 'w' ? 'white' : 'black');
   if (from === 'start') newGame(undefined, {}, 'quiet');
+  play.head = game.current;
   if (control) startClock(control, flagged);
   else clockOff();
   const skill = engine().option('Skill Level');
@@ -138,6 +143,11 @@ async function engineMove(turn) {
 // clock, and the engine's move when it is its turn.
 export function playTurn() {
   if (!play.active || play.over) return;
+  if (game.current.parent === play.head) play.head = game.current;
+  if (!atPlayHead()) {
+    setStatus('An earlier position: the game goes on from its last move.');
+    return;
+  }
   const outcome = outcomeAt();
   if (outcome.over) {
     endGame(outcome.text);
@@ -184,6 +194,7 @@ export function takeBackInPlay() {
   do node = node.parent; while (node && node.parent && turnAt(node) !== play.side);
   if (!node || turnAt(node) !== play.side) return null;
   play.over = '';
+  play.head = node;
   showButtons();
   return node;
 }
