@@ -7,7 +7,7 @@ import path from 'node:path';
 import { execFileSync } from 'node:child_process';
 import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { SOURCE, importPgn, isolatedServer, mainLine, noRequestLeft, open, plainServer, sleep, text, waitFor } from './harness.mjs';
+import { SOURCE, importPgn, isolatedServer, mainLine, noRequestLeft, open, plainServer, sleep, squareCentre, text, waitFor } from './harness.mjs';
 
 describe('analysis', () => {
   test('a game with a known blunder: marks, summary, the better move, the graph', async () => {
@@ -59,6 +59,28 @@ describe('analysis', () => {
     const direct = await text(page, '#opening');
     assert.equal(direct, 'D30 Queen\'s Gambit Declined');
     assert.equal(transposed, direct, 'the list has no line 1. c4 e6 2. d4 d5');
+    await page.close();
+  });
+
+  test('the best line\'s arrow is bold and blue, the next thinner in its colour; right-drag draws the player\'s own', async () => {
+    const page = await open(isolatedServer);
+    await page.select('#multipv', '2');
+    await page.click('#btn-analyse');
+    await waitFor(page, () => document.querySelectorAll('#pv-lines .pv-line').length === 2 && document.querySelectorAll('#board svg.cg-shapes line').length === 2);
+    await page.click('#btn-analyse');
+    const arrows = () => page.$$eval('#board svg.cg-shapes line', (ls) => ls.map((l) => [l.getAttribute('stroke'), Number(l.getAttribute('stroke-width'))]));
+    const [best, second] = await arrows();
+    assert.equal(best[0].toLowerCase(), '#003088');
+    assert.notEqual(second[0], best[0]);
+    assert.ok(best[1] > 1.5 * second[1], `widths ${best[1]} and ${second[1]}`);
+    const from = await squareCentre(page, 'b1');
+    const to = await squareCentre(page, 'c3');
+    await page.mouse.move(from.x, from.y);
+    await page.mouse.down({ button: 'right' });
+    await page.mouse.move(to.x, to.y, { steps: 5 });
+    await page.mouse.up({ button: 'right' });
+    await waitFor(page, () => document.querySelectorAll('#board svg.cg-shapes line').length === 3);
+    await page.select('#multipv', '1');
     await page.close();
   });
 

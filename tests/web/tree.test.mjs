@@ -136,6 +136,18 @@ describe('the game tree', () => {
     await page.select('#nag-position', '13');
     assert.equal(await current(page), 'f4!? \u221e');
     assert.match(await text(page, '#move-list'), /King's Gambit/);
+    // Moves can be typed, as SAN or UCI, from the keyboard alone.
+    await page.focus('#move-input');
+    await page.keyboard.type('exf4');
+    await page.keyboard.press('Enter');
+    await page.keyboard.type('g1f3');
+    await page.keyboard.press('Enter');
+    assert.deepEqual(await mainLine(page), ['e4', 'e5', 'f4!? \u221e', 'exf4', 'Nf3']);
+    await page.keyboard.type('Ke3');
+    await page.keyboard.press('Enter');
+    assert.match(await text(page, '#message-text'), /Ke3 cannot be played here/);
+    await page.keyboard.press('Escape');
+    await page.click('#move-list .move.main[data-ply="3"]');
     assert.match(await exported(page), /2\. f4 \$5 \$13 \{The King's Gambit\}/);
     await page.select('#nag', '');
     assert.equal(await current(page), 'f4 \u221e');

@@ -6,7 +6,22 @@ import { endOfLine, game, goTo, lineGame, newGame, pathTo, remove, siblings } fr
 import { copyText, hideMessage, showMessage } from './messages.js';
 import { checkFen, parseLink } from './position.js';
 
-const hooks = { playing: () => false, takeBackInPlay: () => null, redraw: () => {}, stopPlay: () => {} };
+const hooks = { playing: () => false, takeBackInPlay: () => null, redraw: () => {}, stopPlay: () => {}, playerMove: () => null };
+
+// A move typed in SAN (Nf3, 0-0) or UCI (g1f3, e7e8q).
+function typedMove() {
+  const input = $('move-input');
+  const typed = input.value.trim().replace(/^0-0-0/, 'O-O-O').replace(/^0-0/, 'O-O');
+  if (typed === '') return;
+  const uci = /^[a-h][1-8][a-h][1-8][qrbn]?$/i.test(typed) ? typed.toLowerCase() : null;
+  const spec = uci ? { from: uci.slice(0, 2), to: uci.slice(2, 4), promotion: uci[4] } : typed;
+  if (hooks.playerMove(spec)) {
+    input.value = '';
+    hideMessage();
+  } else {
+    showMessage(`${typed.slice(0, 12)} cannot be played here.`, 'warning');
+  }
+}
 
 function stepSibling(delta) {
   const list = siblings(game.current);
@@ -97,6 +112,9 @@ export function wireControls(given) {
     newGame();
   });
   $('btn-takeback').addEventListener('click', takeBack);
+  $('move-input').addEventListener('keydown', (e) => {
+    if (e.key === 'Enter') typedMove();
+  });
   $('btn-fen-load').addEventListener('click', () => loadFen($('fen').value));
   $('fen').addEventListener('keydown', (e) => {
     if (e.key === 'Enter') loadFen($('fen').value);

@@ -80,6 +80,8 @@ function wire() {
   onPlayerMove((spec) => {
     if (!spec || !playMove(spec)) redrawBoard();
   });
+  // A typed move, when the board would take it.
+  const playerMove = (spec) => movable(outcomeAt().chess) !== undefined && !outcomeAt().over && playMove(spec);
   wireMoveList();
   wireAnnotation();
   wirePgn();
@@ -105,7 +107,7 @@ function wire() {
   });
   // An address the player changed is theirs: no pending write replaces it.
   window.addEventListener('hashchange', () => clearTimeout(follow.addressTimer));
-  wireControls({ playing, takeBackInPlay, stopPlay, redraw: redrawBoard });
+  wireControls({ playing, takeBackInPlay, stopPlay, playerMove, redraw: redrawBoard });
   onGameChange(gameChanged);
   onEngineReady(() => {
     if (playing()) playTurn();
