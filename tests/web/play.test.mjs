@@ -5,6 +5,19 @@ import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { clickMove, isolatedServer, mainLine, noRequestLeft, open, text, waitFor } from './harness.mjs';
 
+// A game as White, half a second a move for the engine, no clock (the
+// page keeps the last test's): the first move and the engine's reply.
+async function playAsWhite(from, to) {
+  const page = await open(isolatedServer);
+  await page.select('#play-side', 'w');
+  await page.select('#play-clock', 'none');
+  await page.select('#play-time', '0.5');
+  await page.click('#btn-play');
+  await clickMove(page, from, to);
+  await waitFor(page, () => document.querySelectorAll('#move-list .move').length === 2);
+  return page;
+}
+
 describe('playing the engine', () => {
   test('on a clock the engine plays on its own time, and the side whose time runs out loses', async () => {
     const page = await open(isolatedServer);
@@ -29,13 +42,7 @@ describe('playing the engine', () => {
   });
 
   test('resigning ends the game; a rematch switches the colours', async () => {
-    const page = await open(isolatedServer);
-    await page.select('#play-side', 'w');
-    await page.select('#play-clock', 'none'); // the page keeps the last test's clock
-    await page.select('#play-time', '0.5');
-    await page.click('#btn-play');
-    await clickMove(page, 'e2', 'e4');
-    await waitFor(page, () => document.querySelectorAll('#move-list .move').length === 2);
+    const page = await playAsWhite('e2', 'e4');
     await page.click('#btn-resign');
     assert.equal(await text(page, '#play-status'), 'White resigned (0-1)');
     assert.equal(await page.$eval('#btn-resign', (b) => b.disabled), true);
@@ -50,13 +57,7 @@ describe('playing the engine', () => {
   });
 
   test('the engine declines a draw in the start position and accepts one a queen down', async () => {
-    const page = await open(isolatedServer);
-    await page.select('#play-side', 'w');
-    await page.select('#play-clock', 'none'); // the page keeps the last test's clock
-    await page.select('#play-time', '0.5');
-    await page.click('#btn-play');
-    await clickMove(page, 'd2', 'd4');
-    await waitFor(page, () => document.querySelectorAll('#move-list .move').length === 2);
+    const page = await playAsWhite('d2', 'd4');
     await page.click('#btn-draw');
     assert.match(await text(page, '#message-text'), /declines/);
     await page.click('#btn-play');
