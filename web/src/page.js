@@ -12,7 +12,7 @@ import { highlightCurrent, renderMoveList, wireMoveList } from './move_list.js';
 import { wireMessages } from './messages.js';
 import { loadOpenings, showOpening } from './openings.js';
 import { renderTags, wirePgn } from './pgn_panel.js';
-import { atPlayHead, engineLost, engineThinking, playTurn, playerSide, playing, playOver, startPlay, stopPlay, takeBackInPlay, wirePlay } from './play.js';
+import { atPlayHead, engineLost, engineThinking, playTurn, playerSide, playing, playOver, stopPlay, takeBackInPlay, wirePlay } from './play.js';
 import { makeLink } from './position.js';
 import { moveSound } from './sounds.js';
 import { uciMove } from './uci.js';
@@ -38,17 +38,16 @@ function redrawBoard() {
   return outcome;
 }
 
-// The address carries the game's main line and the move shown, unless a
-// link failed: then it keeps what was asked for, to be corrected.
+// The address carries the game's main line and the move shown (in a
+// variation: the move of the main line it leaves from), unless a link
+// failed: then it keeps what was asked for, to be corrected.
 function updateAddress() {
   const main = [];
-  let shown = -1;
-  for (let n = game.root.children[0]; n; n = n.children[0]) {
-    main.push(n.move.lan);
-    if (n === game.current) shown = main.length;
-  }
-  const ply = shown >= 0 && shown < main.length ? `&ply=${shown}` : '';
-  history.replaceState(null, '', makeLink(game.startFen, main) + ply);
+  for (let n = game.root.children[0]; n; n = n.children[0]) main.push(n);
+  let shown = game.current;
+  while (shown.parent && !main.includes(shown)) shown = shown.parent;
+  const ply = shown.ply < main.length ? `&ply=${shown.ply}` : '';
+  history.replaceState(null, '', makeLink(game.startFen, main.map((n) => n.move.lan)) + ply);
 }
 
 function gameChanged(kind, cause) {
@@ -69,8 +68,8 @@ function gameChanged(kind, cause) {
   if (cause !== 'link-error') follow.addressTimer = setTimeout(updateAddress, ADDRESS_PAUSE_MS);
   showAnnotation();
   showOpening(node);
+  analysisFollows();
   if (playing()) playTurn();
-  else analysisFollows();
 }
 
 function wire() {
