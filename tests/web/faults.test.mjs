@@ -111,6 +111,14 @@ describe('the page\'s rules', () => {
     const sizes = [['desktop', 1400, 900], ['narrow-desktop', 900, 800], ['tablet', 768, 1024], ['phone', 390, 844]];
     for (const [name, width, height] of sizes) {
       const page = await open(isolatedServer, '#moves=e2e4,e7e5,g1f3,b8c6,f1b5', { viewport: { width, height } });
+      // With everything shown: the graph, the marks' summary, the lines.
+      await page.select('#graph-depth', '8');
+      await page.click('#btn-game-analyse');
+      await page.waitForFunction(() => /^5 \/ 5/.test(document.getElementById('graph-progress-text').textContent));
+      await page.select('#multipv', '3');
+      await page.click('#btn-analyse');
+      await page.waitForFunction(() => document.querySelectorAll('#pv-lines .pv-line').length === 3);
+      await page.click('#btn-analyse');
       const fit = await page.evaluate(() => {
         const box = (e) => { const r = e.getBoundingClientRect(); return { left: r.left, right: r.right, top: r.top, width: r.width }; };
         const board = box(document.querySelector('#board cg-board'));
@@ -126,6 +134,7 @@ describe('the page\'s rules', () => {
         assert.ok(fit.lines.top < height, `${name}: the lines are out of view`);
       }
       await screenshot(page, `page-${name}-${width}x${height}`);
+      await page.select('#multipv', '1');
       await page.close();
     }
   });
