@@ -69,9 +69,13 @@ describe('analysis', () => {
     await waitFor(page, () => document.querySelectorAll('#pv-lines .pv-line').length === 2 && document.querySelectorAll('#board svg.cg-shapes line').length === 2);
     await page.click('#btn-analyse');
     const arrows = () => page.$$eval('#board svg.cg-shapes line', (ls) => ls.map((l) => [l.getAttribute('stroke'), Number(l.getAttribute('stroke-width'))]));
-    const [best, second] = await arrows();
-    assert.equal(best[0].toLowerCase(), '#003088');
-    assert.notEqual(second[0], best[0]);
+    // (the board keeps an arrow's element while it stays, so their order
+    // is not the lines')
+    const shown = await arrows();
+    const best = shown.find(([colour]) => colour.toLowerCase() === '#003088');
+    const second = shown.find((a) => a !== best);
+    assert.ok(best, `no blue arrow among ${JSON.stringify(shown)}`);
+    assert.notEqual(second[0].toLowerCase(), '#003088');
     assert.ok(best[1] > 1.5 * second[1], `widths ${best[1]} and ${second[1]}`);
     const from = await squareCentre(page, 'b1');
     const to = await squareCentre(page, 'c3');
