@@ -8,6 +8,8 @@ WEB_NPM := web/node_modules/.package-lock.json
 WEB_ESBUILD := web/node_modules/.bin/esbuild
 WEB_PORT ?= 8000
 WEB_SOURCES := $(wildcard $(WEB_SRC)/*)
+# The opening names (public domain; see web/openings/README.md).
+WEB_OPENINGS := $(sort $(wildcard web/openings/*.tsv))
 
 .PHONY: web web-page web-stand-in serve-web test-web
 
@@ -16,13 +18,14 @@ $(WEB_NPM): web/package.json web/package-lock.json
 	touch $@
 
 # The page alone, without the engine.
-web-page: $(WEB_NPM) $(WEB_SOURCES) web/tools/licenses.mjs
+web-page: $(WEB_NPM) $(WEB_SOURCES) $(WEB_OPENINGS) web/tools/licenses.mjs web/tools/openings.mjs
 	rm -rf $(WEB_OUT) && mkdir -p $(WEB_OUT)
 	$(WEB_ESBUILD) $(WEB_SRC)/page.js --bundle --format=esm --minify --sourcemap --target=es2020 \
 	  --legal-comments=none --metafile=$(WEB_OUT)/.page-js.json --outfile=$(WEB_OUT)/page.js --log-level=warning
 	$(WEB_ESBUILD) $(WEB_SRC)/page.css --bundle --minify --metafile=$(WEB_OUT)/.page-css.json \
 	  --outfile=$(WEB_OUT)/page.css --log-level=warning
 	cp $(WEB_SRC)/index.html $(WEB_OUT)/
+	node web/tools/openings.mjs $(WEB_OUT)/openings.json $(WEB_OPENINGS)
 	node web/tools/licenses.mjs $(WEB_OUT)/.page-js.json $(WEB_OUT)/.page-css.json \
 	  $(WEB_OUT)/licenses.txt $(if $(wildcard LICENSE),LICENSE,-)
 	rm -f $(WEB_OUT)/.page-*.json

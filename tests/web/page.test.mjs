@@ -5,157 +5,9 @@
 //
 // Skips (exit 77) with a message when chromium, puppeteer-core (npm ci in
 // web/) or the built page (make web) is missing.
-import { spawn, execFileSync } from 'node:child_process';
-import fs from 'node:fs';
-import os from 'node:os';
-import path from 'node:path';
-import { createRequire } from 'node:module';
-import { after, before, describe, test } from 'node:test';
+import { test, describe } from 'node:test';
 import assert from 'node:assert/strict';
-
-const SOURCE = path.resolve(process.env.TOLMARIN_SOURCE_DIR || path.join(import.meta.dirname, '..', '..'));
-const WEB = path.resolve(process.env.TOLMARIN_WEB_DIR || path.join(SOURCE, 'build', 'web'));
-
-function skip(why) {
-  console.log(`SKIP: ${why}`);
-  process.exit(77);
-}
-
-function findChromium() {
-  if (process.env.CHROMIUM) return process.env.CHROMIUM;
-  for (const name of ['chromium', 'chromium-browser']) {
-    try {
-      return execFileSync('sh', ['-c', `command -v ${name}`], { encoding: 'utf8' }).trim();
-    } catch (e) {
-      /* not on PATH */
-    }
-  }
-  return fs.existsSync('/usr/bin/chromium') ? '/usr/bin/chromium' : null;
-}
-
-const chromium = findChromium();
-if (!chromium) skip('chromium is not installed (apt-get install chromium)');
-const webRequire = createRequire(path.join(SOURCE, 'web', 'package.json'));
-let puppeteer, Chess;
-try {
-  puppeteer = webRequire('puppeteer-core');
-  ({ Chess } = webRequire('chess.js'));
-} catch (e) {
-  skip('the npm packages are not installed (cd web && npm ci)');
-}
-if (!fs.existsSync(path.join(WEB, 'index.html')) || !fs.existsSync(path.join(WEB, 'worker.js'))) {
-  skip(`the page is not built in ${WEB} (make web)`);
-}
-
-const STEP_TIMEOUT = 120_000;
-
-function serve(isolated) {
-  const args = [path.join(SOURCE, 'web', 'serve.py'), WEB, '--port', '0', '--quiet'];
-  if (!isolated) args.push('--no-isolation');
-  const child = spawn('python3', args, { stdio: ['ignore', 'pipe', 'inherit'] });
-  return new Promise((resolve, reject) => {
-    let text = '';
-    child.stdout.on('data', (chunk) => {
-      text += chunk;
-      const m = /at (http:\/\/127\.0\.0\.1:\d+\/)/.exec(text);
-      if (m) resolve({ child, url: m[1] });
-    });
-    child.on('exit', (code) => reject(new Error(`serve.py ended with ${code}`)));
-  });
-}
-
-let browser, profile, isolatedServer, plainServer;
-const foreignRequests = [];
-const figures = [];
-
-before(async () => {
-  [isolatedServer, plainServer] = await Promise.all([serve(true), serve(false)]);
-  profile = fs.mkdtempSync(path.join(os.tmpdir(), 'tolmarin-chromium-'));
-  const args = [
-    '--headless', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-    '--disable-component-update', '--disable-sync', `--user-data-dir=${profile}`,
-    // Nothing but the local servers can even be resolved.
-    '--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE 127.0.0.1',
-  ];
-  if (process.getuid?.() === 0) args.push('--no-sandbox');
-  browser = await puppeteer.launch({ executablePath: chromium, headless: true, args, userDataDir: profile,
-    defaultViewport: { width: 1400, height: 900 } });
-});
-
-// However the run ends, the servers and the browser end with it.
-process.on('exit', () => {
-  for (const s of [isolatedServer, plainServer]) if (s) s.child.kill();
-  browser?.process()?.kill('SIGKILL');
-});
-for (const signal of ['SIGINT', 'SIGTERM', 'SIGHUP']) process.on(signal, () => process.exit(1));
-
-after(async () => {
-  if (browser) await browser.close();
-  for (const s of [isolatedServer, plainServer]) if (s) s.child.kill();
-  if (profile) fs.rmSync(profile, { recursive: true, force: true });
-  for (const f of figures) console.log(f);
-});
-
-// A new page on one of the servers; every request it makes is checked.
-// processors: the processor count the page is told (its Threads choices
-// end there), so that a machine of two processors still offers four.
-async function open(server, hash = '', { settle = true, processors = 0 } = {}) {
-  const page = await browser.newPage();
-  page.setDefaultTimeout(STEP_TIMEOUT);
-  if (processors) {
-    await page.evaluateOnNewDocument((n) => {
-      Object.defineProperty(Navigator.prototype, 'hardwareConcurrency', { get: () => n });
-    }, processors);
-  }
-  const errors = [];
-  page.on('pageerror', (e) => errors.push(String(e?.message ?? e)));
-  page.on('request', (request) => {
-    const url = request.url();
-    if (!url.startsWith(server.url) && !url.startsWith('data:') && !url.startsWith('blob:')) foreignRequests.push(url);
-  });
-  page.errors = errors;
-  await page.goto(server.url + 'index.html' + hash);
-  if (settle) await page.waitForSelector('body[data-engine="ready"]');
-  return page;
-}
-
-const text = (page, selector) => page.$eval(selector, (e) => e.textContent);
-const value = (page, selector) => page.$eval(selector, (e) => e.value);
-const movesListed = (page) => page.$$eval('#move-list .move', (ms) => ms.map((m) => m.textContent));
-
-// The centre of a square on the board as the page shows it.
-async function squareCentre(page, square) {
-  const box = await (await page.$('#board cg-board')).boundingBox();
-  const flipped = await page.$eval('#board', (e) => e.classList.contains('orientation-black'));
-  const file = square.charCodeAt(0) - 97;
-  const rank = Number(square[1]) - 1;
-  const col = flipped ? 7 - file : file;
-  const row = flipped ? rank : 7 - rank;
-  return { x: box.x + (col + 0.5) * (box.width / 8), y: box.y + (row + 0.5) * (box.height / 8) };
-}
-
-async function clickSquares(page, from, to) {
-  for (const square of [from, to]) {
-    const { x, y } = await squareCentre(page, square);
-    await page.mouse.click(x, y);
-  }
-}
-
-// Waits for the page; on a time-out the engine's last lines go with the
-// failure.
-async function waitFor(page, fn, ...args) {
-  try {
-    await page.waitForFunction(fn, {}, ...args);
-  } catch (e) {
-    const log = await text(page, '#engine-log');
-    throw new Error(`${e.message}; the engine's last lines:\n${log.split('\n').slice(-40).join('\n')}`);
-  }
-}
-
-async function analyseUntilDepth(page, depth) {
-  await page.click('#btn-analyse');
-  await waitFor(page, (d) => Number(document.getElementById('search-stats').dataset.depth || 0) >= d, depth);
-}
+import { Chess, analyseUntilDepth, clickSquares, figures, foreignRequests, isolatedServer, mainLine, movesListed, open, plainServer, squareCentre, text, value, waitFor } from './harness.mjs';
 
 describe('the analysis page', () => {
   test('loads from the local server and the engine reports ready', async () => {
@@ -348,17 +200,20 @@ describe('the analysis page', () => {
     await page.waitForFunction(() => document.querySelector('#move-list .move.current')?.dataset.ply === '3');
     assert.equal(await value(page, '#fen'), 'rnbqkbnr/pppp1ppp/8/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R b KQkq - 1 2');
     const exported = await page.evaluate(() => { document.getElementById('btn-pgn-export').click(); return document.getElementById('pgn').value; });
-    assert.match(exported, /1\. e4 e5 2\. Nf3 Nc6 3\. Bb5 a6 4\. Ba4 Nf6 5\. O-O Be7/);
-    // A file of games: the first is loaded, with a variation and comments skipped.
+    // The moves, with the analysis's evaluations between them.
+    assert.match(exported.replace(/\s*\{\[%eval [^}]*\}(\s*\d+\.\.\.)?/g, '').replace(/\s+/g, ' '), /1\. e4 e5 2\. Nf3 Nc6 3\. Bb5 a6 4\. Ba4 Nf6 5\. O-O Be7/);
+    assert.match(exported, /\{\[%eval -?\d+\.\d\d\]\}\s2\. Nf3/);
+    // A file of games: the first is loaded, its variation beside the main line.
     await page.$eval('#pgn', (t) => { t.value = '[Event "1"]\n\n1. d4 {a comment} d5 (1... Nf6 2. c4) 2. c4 1-0\n\n[Event "2"]\n\n1. e4 *'; });
     await page.click('#btn-pgn-import');
-    assert.deepEqual(await movesListed(page), ['d4', 'd5', 'c4']);
+    assert.deepEqual(await mainLine(page), ['d4', 'd5', 'c4']);
+    assert.deepEqual(await movesListed(page), ['d4', 'd5', 'Nf6', 'c4', 'c4']);
     assert.match(await text(page, '#message-text'), /first is loaded/);
     // A PGN that is no game changes nothing.
     await page.$eval('#pgn', (t) => { t.value = '1. e4 e5 2. Ke3 *'; });
     await page.click('#btn-pgn-import');
     assert.match(await text(page, '#message-text'), /cannot be read/);
-    assert.deepEqual(await movesListed(page), ['d4', 'd5', 'c4']);
+    assert.deepEqual(await mainLine(page), ['d4', 'd5', 'c4']);
     await page.close();
   });
 

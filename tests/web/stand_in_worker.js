@@ -47,6 +47,7 @@ onmessage = (event) => {
     post('option name Hash type spin default 16 min 1 max 2048');
     post('option name MultiPV type spin default 1 min 1 max 500');
     post('option name Skill Level type spin default 20 min 0 max 20');
+    post('option name Use Network type check default true');
     post('uciok');
   } else if (line === 'isready') post('readyok');
   else if (line.startsWith('setoption name MultiPV value ')) multipv = Number(line.split(' ').pop());

@@ -100,6 +100,8 @@ export class Engine {
     } else if (line.startsWith('option name ')) {
       const option = parseOption(line);
       if (option) this.options.set(option.name, option);
+    } else if (line.startsWith('info string Invalid FEN')) {
+      this.refused(line.slice(12));
     } else if (line.startsWith('info ')) {
       const search = this.current;
       if (search && !search.cancelled && search.onInfo) {
@@ -109,6 +111,16 @@ export class Engine {
     } else if (line.startsWith('bestmove')) {
       this.finishSearch(parseBestMove(line));
     }
+  }
+
+  // The engine refused the position of the search just started, and
+  // searches the one it had: nothing of that search may be shown.
+  refused(why) {
+    const search = this.current;
+    if (!search || search.cancelled) return;
+    search.cancelled = true;
+    this.send('stop');
+    if (search.onRefused) search.onRefused(why);
   }
 
   option(name) {
@@ -127,7 +139,8 @@ export class Engine {
     return true;
   }
 
-  // Searches a position: { fen, moves: [uci], go: 'go depth 12', onInfo }.
+  // Searches a position: { fen, moves: [uci], go: 'go depth 12', onInfo,
+  // onRefused(why) }.
   // Resolves with the best move, or null if another search replaced it
   // before it ended. A search in progress is stopped first.
   search(job) {
@@ -158,9 +171,13 @@ export class Engine {
     }
   }
 
-  run(search) {
+  flushOptions() {
     for (const [name, value] of this.queuedOptions) this.send(`setoption name ${name} value ${value}`);
     this.queuedOptions.clear();
+  }
+
+  run(search) {
+    this.flushOptions();
     this.current = search;
     const moves = search.moves && search.moves.length ? ` moves ${search.moves.join(' ')}` : '';
     this.send(`position fen ${search.fen}${moves}`);
@@ -175,9 +192,6 @@ export class Engine {
     const next = this.next;
     this.next = null;
     if (next) this.run(next);
-    else if (this.queuedOptions.size > 0) {
-      for (const [name, value] of this.queuedOptions) this.send(`setoption name ${name} value ${value}`);
-      this.queuedOptions.clear();
-    }
+    else this.flushOptions();
   }
 }

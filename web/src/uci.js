@@ -101,3 +101,37 @@ export function formatNps(nps) {
   if (nps >= 1e3) return Math.round(nps / 1e3) + ' kn/s';
   return nps + ' n/s';
 }
+
+export function formatCount(n) {
+  if (n >= 1e9) return (n / 1e9).toFixed(1) + ' G';
+  if (n >= 1e6) return (n / 1e6).toFixed(1) + ' M';
+  if (n >= 1e3) return (n / 1e3).toFixed(0) + ' k';
+  return String(n);
+}
+
+// The evaluation bar is narrow: one decimal, or none past ten pawns.
+export function barText(score) {
+  if ('mate' in score) return formatScore(score);
+  const pawns = Math.abs(score.cp) / 100;
+  return (score.cp < 0 ? '\u2212' : score.cp > 0 ? '+' : '') + (pawns >= 10 ? pawns.toFixed(0) : pawns.toFixed(1));
+}
+
+// PGN's evaluation comment: [%eval 0.35], [%eval #-3] (White's view).
+export function evalComment(score) {
+  if ('mate' in score) {
+    if (score.mate === 0) return score.mated === 'w' ? '#-0' : '#0';
+    return `#${score.mate}`;
+  }
+  return (score.cp / 100).toFixed(2);
+}
+
+export function parseEvalComment(text) {
+  const m = /^(#)?([+-]?\d+(?:\.\d+)?)$/.exec(text.trim());
+  if (!m) return null;
+  if (m[1]) {
+    const mate = parseInt(m[2], 10);
+    if (mate === 0) return { mate: 0, mated: m[2].startsWith('-') ? 'w' : 'b' };
+    return { mate };
+  }
+  return { cp: Math.round(Number(m[2]) * 100) };
+}
