@@ -65,7 +65,12 @@ void print_board(const Position& pos) {
 // The term table, and the network's lines when the search evaluates with it.
 void print_evaluation(const Position& pos) {
   std::string text = trace_evaluation(pos);
-  if (network_in_use()) text += "\n" + trace_network(pos);
+  // Appended piece by piece: "\n" + a temporary string draws a false
+  // -Wrestrict warning from MinGW's GCC 12.
+  if (network_in_use()) {
+    text += '\n';
+    text += trace_network(pos);
+  }
   sync_println(text);
 }
 
