@@ -37,6 +37,7 @@
 #include "syzygy/tbprobe.h"
 #include "tools/engine_process.h"
 #include "tools/game_record.h"
+#include "tools/opening_file.h"
 #include "tools/training_data.h"
 #include "uci/startup.h"
 
@@ -165,25 +166,6 @@ bool parse_command_line(int argc, char** argv, Settings& s) {
     return false;
   }
   return true;
-}
-
-// The positions of an EPD or FEN file that can start a game.
-std::vector<std::string> read_openings(const std::string& file) {
-  std::vector<std::string> openings;
-  FILE* in = std::fopen(file.c_str(), "r");
-  if (!in) return openings;
-  char buffer[4096];
-  while (std::fgets(buffer, sizeof buffer, in)) {
-    std::istringstream words(buffer);
-    std::string fields[4];
-    int count = 0;
-    while (count < 4 && words >> fields[count]) ++count;
-    if (count < 4 || fields[0][0] == '#') continue;
-    std::string fen = fields[0] + " " + fields[1] + " " + fields[2] + " " + fields[3] + " 0 1";
-    if (fen_error(fen, false).empty()) openings.push_back(fen);
-  }
-  std::fclose(in);
-  return openings;
 }
 
 // ---------------------------------------------------------------------------

@@ -34,6 +34,7 @@
 #include "board/piece_values.h"
 #include "tools/engine_process.h"
 #include "tools/game_record.h"
+#include "tools/opening_file.h"
 #include "tools/pgn.h"
 #include "uci/startup.h"
 
@@ -203,31 +204,6 @@ bool parse_command_line(int argc, char** argv, Settings& s) {
   for (EngineSpec& e : s.engines) e.options.insert(e.options.begin(), both.begin(), both.end());
   if (s.fault_file.empty()) s.fault_file = s.pgn_file + ".faults";
   return true;
-}
-
-// The first four fields of every line that describes a playable position;
-// other lines are reported and skipped.
-std::vector<std::string> read_openings(const std::string& file) {
-  std::vector<std::string> openings;
-  std::ifstream in(file);
-  std::string line;
-  int number = 0;
-  while (std::getline(in, line)) {
-    ++number;
-    std::istringstream words(line);
-    std::string fields[4];
-    int count = 0;
-    while (count < 4 && words >> fields[count]) ++count;
-    if (count == 0 || fields[0][0] == '#') continue;
-    std::string fen =
-        count == 4 ? fields[0] + " " + fields[1] + " " + fields[2] + " " + fields[3] + " 0 1" : "";
-    if (fen.empty() || !fen_error(fen, false).empty()) {
-      std::cerr << file << ":" << number << ": not a playable position, skipped\n";
-      continue;
-    }
-    openings.push_back(fen);
-  }
-  return openings;
 }
 
 std::string today() {
