@@ -138,8 +138,6 @@ class NetworkBuild(unittest.TestCase):
                 self.assertTrue(os.access(program, os.X_OK), out[-2000:])
                 uci, _, status = engine.run(["uci", "quit"], program=program)
                 self.assertEqual(status, 0)
-                if "option name Use Network " not in uci:
-                    self.skipTest("this engine has no \"Use Network\" option yet")
                 self.assertIn("option name Use Network type check default true", uci)
                 expected = self._nodes_with_network(reference)
                 self.assertEqual(source_tree.bench_nodes(program), expected)
