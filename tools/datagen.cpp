@@ -35,6 +35,7 @@
 #include "board/notation.h"
 #include "board/piece_values.h"
 #include "syzygy/tbprobe.h"
+#include "tools/command_line.h"
 #include "tools/engine_process.h"
 #include "tools/game_record.h"
 #include "tools/opening_file.h"
@@ -117,20 +118,12 @@ void usage() {
 
 bool parse_command_line(int argc, char** argv, Settings& s) {
   s.threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-  for (int i = 1; i < argc; ++i) {
-    std::string flag = argv[i];
-    if (flag == "-quiet") {
-      s.quiet = true;
-      continue;
-    }
-    if (i + 1 >= argc) {
-      std::cerr << "datagen: missing value after " << flag << "\n";
-      return false;
-    }
-    std::string value = argv[++i];
+  auto use = [&s](const std::string& flag, const std::string& value) {
     uint64_t n = 0;
     bool ok = true;
-    if (flag == "-engine")
+    if (flag == "-quiet")
+      s.quiet = true;
+    else if (flag == "-engine")
       s.engine = value;
     else if (flag == "-out")
       s.out = value;
@@ -152,15 +145,11 @@ bool parse_command_line(int argc, char** argv, Settings& s) {
       ok = parse_number(value, 0, 100, n) && (s.random_plies = static_cast<int>(n), true);
     else if (flag == "-hash")
       ok = parse_number(value, 1, 4096, n) && (s.hash_mb = static_cast<int>(n), true);
-    else {
-      std::cerr << "datagen: unknown flag " << flag << "\n";
-      return false;
-    }
-    if (!ok) {
-      std::cerr << "datagen: bad value for " << flag << ": " << value << "\n";
-      return false;
-    }
-  }
+    else
+      return FlagUse::Unknown;
+    return ok ? FlagUse::Taken : FlagUse::BadValue;
+  };
+  if (!read_flags(argc, argv, "datagen: ", {"-quiet"}, use)) return false;
   if (s.engine.empty() || s.out.empty()) {
     std::cerr << "datagen: -engine and -out are required\n";
     return false;

@@ -32,6 +32,7 @@
 #include "board/movegen.h"
 #include "board/notation.h"
 #include "board/piece_values.h"
+#include "tools/command_line.h"
 #include "tools/engine_process.h"
 #include "tools/game_record.h"
 #include "tools/opening_file.h"
@@ -149,20 +150,12 @@ void usage() {
 
 bool parse_command_line(int argc, char** argv, Settings& s) {
   std::vector<std::pair<std::string, std::string>> both;
-  for (int i = 1; i < argc; ++i) {
-    std::string flag = argv[i];
-    if (flag == "-quiet") {
-      s.quiet = true;
-      continue;
-    }
-    if (i + 1 >= argc) {
-      std::cerr << "missing value after " << flag << "\n";
-      return false;
-    }
-    std::string value = argv[++i];
+  auto use = [&s, &both](const std::string& flag, const std::string& value) {
     bool ok = true;
     int grace = 0;
-    if (flag == "-engine1")
+    if (flag == "-quiet")
+      s.quiet = true;
+    else if (flag == "-engine1")
       s.engines[0].path = value;
     else if (flag == "-engine2")
       s.engines[1].path = value;
@@ -190,15 +183,11 @@ bool parse_command_line(int argc, char** argv, Settings& s) {
       s.fault_file = value;
     else if (flag == "-grace")
       ok = parse_int(value, 0, 3600000, grace) && (s.grace_ms = grace, true);
-    else {
-      std::cerr << "unknown flag " << flag << "\n";
-      return false;
-    }
-    if (!ok) {
-      std::cerr << "bad value for " << flag << ": " << value << "\n";
-      return false;
-    }
-  }
+    else
+      return FlagUse::Unknown;
+    return ok ? FlagUse::Taken : FlagUse::BadValue;
+  };
+  if (!read_flags(argc, argv, "", {"-quiet"}, use)) return false;
   if (s.engines[0].path.empty() || s.engines[1].path.empty()) return false;
   // Options for both go first, so an engine's own setting wins.
   for (EngineSpec& e : s.engines) e.options.insert(e.options.begin(), both.begin(), both.end());
