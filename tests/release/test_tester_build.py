@@ -131,8 +131,11 @@ class NetworkBuild(unittest.TestCase):
                 if not shutil.which(cxx):
                     self.skipTest(f"{cxx} not found")
                 name = "tolmarin-net-" + cxx.rstrip("+")
+                # Untrained and without link-time optimisation: the network
+                # is what this build tests, and the trained build is tested above.
                 out = source_tree.make(self.tree, "EXE=" + name, "CXX=" + cxx,
-                                       "EVALFILE=" + self.network, "CXXFLAGS=-Werror")
+                                       "EVALFILE=" + self.network, "CXXFLAGS=-Werror",
+                                       "PGO=no", "LTO=no")
                 self.assertNotIn("warning:", out)
                 program = os.path.join(self.tree, name)
                 self.assertTrue(os.access(program, os.X_OK), out[-2000:])
